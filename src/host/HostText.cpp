@@ -236,12 +236,16 @@ std::string hostTextFromBytes (const void* data, size_t size)
     return text;
 }
 
+bool isMadeHostText (const char* text, size_t size) noexcept
+{
+    const auto* begin = reinterpret_cast<const unsigned char*> (text);
+    const auto hasByteOrderMark = size >= 2 && (begin[0] == 0xfe || begin[0] == 0xff || begin[0] == 0xef);
+    return ! hasByteOrderMark && isHostText (text, size);
+}
+
 void makeHostText (std::string& text)
 {
-    const auto* begin = reinterpret_cast<const unsigned char*> (text.data());
-    const auto hasByteOrderMark = text.size() >= 2 && (begin[0] == 0xfe || begin[0] == 0xff || begin[0] == 0xef);
-
-    if (! hasByteOrderMark && isHostText (text.data(), text.size()))
+    if (isMadeHostText (text.data(), text.size()))
         return;
 
     text = hostTextFromBytes (text.data(), text.size());

@@ -41,6 +41,8 @@ std::string hostTextFromBytes (const void* data, size_t size);
 // The same in place: leaves text untouched (no copy) when it already
 // follows the rule, which is what nearly every file does.
 void makeHostText (std::string& text);
+// Whether makeHostText leaves the text as it is.
+bool isMadeHostText (const char* text, size_t size) noexcept;
 
 // True when the UTF-8 text holds nothing the rule would change (false, then,
 // for a text that starts with a byte order mark).

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 namespace corvadine
 {
@@ -272,7 +274,12 @@ void replaceForbiddenCharactersIn (juce::XmlElement& element)
 // number as four bytes of UTF-8's shape from its low bits, which may spell
 // an allowed character (U+10000 for 0x410000). Only hexadecimal and decimal
 // digits change, so the text parses the same everywhere else.
-void replaceReferencesBeyondUnicode (std::string& text)
+//
+// Calls found (start, length, hexadecimal) for the digits of each such
+// reference, in order, until it returns false. The text is not changed
+// here: a replacement keeps every length.
+template <typename Found>
+void forEachReferenceBeyondUnicode (std::string_view text, Found&& found)
 {
     const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
     const auto hexValue = [] (char c) -> int
@@ -280,13 +287,7 @@ void replaceReferencesBeyondUnicode (std::string& text)
         return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     };
 
-    const auto overwrite = [&text] (size_t start, size_t length, const char* digits)
-    {
-        const auto numDigits = std::strlen (digits);
-        text.replace (start, length, std::string (length - numDigits, '0') + digits);
-    };
-
-    for (auto at = text.find ("&#"); at != std::string::npos; at = text.find ("&#", at + 2))
+    for (auto at = text.find ("&#"); at != std::string_view::npos; at = text.find ("&#", at + 2))
     {
         auto p = at + 2;
 
@@ -298,8 +299,8 @@ void replaceReferencesBeyondUnicode (std::string& text)
             while (p < text.size() && p - start < 8 && hexValue (text[p]) >= 0)
                 value = (value << 4) | (std::uint64_t) hexValue (text[p++]);
 
-            if (p > start && p < text.size() && text[p] == ';' && value > 0x10ffff)
-                overwrite (start, p - start, "FFFD");
+            if (p > start && p < text.size() && text[p] == ';' && value > 0x10ffff && ! found (start, p - start, true))
+                return;
 
             continue;
         }
@@ -311,9 +312,40 @@ void replaceReferencesBeyondUnicode (std::string& text)
             value = value * 10 + (text[p++] - '0');
 
         // JUCE would keep the number's low 32 bits as a character.
-        if (p > start && p < text.size() && text[p] == ';' && value > 0x10ffff)
-            overwrite (start, p - start, "65533");
+        if (p > start && p < text.size() && text[p] == ';' && value > 0x10ffff && ! found (start, p - start, false))
+            return;
     }
+}
+
+void replaceReferencesBeyondUnicode (std::string& text)
+{
+    std::vector<std::tuple<size_t, size_t, bool>> references;
+
+    forEachReferenceBeyondUnicode (text, [&references] (size_t start, size_t length, bool hexadecimal)
+    {
+        references.emplace_back (start, length, hexadecimal);
+        return true;
+    });
+
+    for (const auto& [start, length, hexadecimal] : references)
+    {
+        const auto* digits = hexadecimal ? "FFFD" : "65533";
+        const auto numDigits = std::strlen (digits);
+        text.replace (start, length, std::string (length - numDigits, '0') + digits);
+    }
+}
+
+bool holdsReferenceBeyondUnicode (std::string_view text)
+{
+    bool holds = false;
+
+    forEachReferenceBeyondUnicode (text, [&holds] (size_t, size_t, bool)
+    {
+        holds = true;
+        return false;
+    });
+
+    return holds;
 }
 
 std::unique_ptr<juce::XmlElement> parseTextOnce (std::string text, HostXmlScan* scanMade = nullptr)
@@ -357,6 +389,11 @@ bool isSafeHostXml (const char* text)
 bool isWholeHostXml (const char* text)
 {
     return scanText (text).whole;
+}
+
+bool isFinishedButForItsEnd (const char* text, size_t size)
+{
+    return isMadeHostText (text, size) && ! holdsReferenceBeyondUnicode (std::string_view (text, size));
 }
 
 void finishHostXmlText (std::string& text)

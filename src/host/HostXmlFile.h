@@ -61,6 +61,10 @@ std::unique_ptr<juce::XmlElement> parseHostXmlText (std::string text, HostXmlSca
 
 // Makes raw bytes, already in text, into such a text.
 void finishHostXmlText (std::string& text);
+// Whether finishHostXmlText would only add its line end to these bytes (a
+// host file almost always): they need no decoding and hold no reference
+// beyond Unicode. Reads them only.
+bool isFinishedButForItsEnd (const char* text, size_t size);
 
 // The scan of a finished text, and each of its verdicts.
 HostXmlScan scanHostXml (const char* text);

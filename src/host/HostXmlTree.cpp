@@ -141,10 +141,11 @@ struct ValueBuilder
 class HostXmlTree::Parser
 {
 public:
-    Parser (HostXmlTree& treeToFill, const std::string& textToParse)
+    Parser (HostXmlTree& treeToFill, const std::string& textToParse, const std::atomic<bool>* abandonFlag)
         : tree (treeToFill),
           base (textToParse.c_str()),
-          input (const_cast<char*> (textToParse.c_str()))
+          input (const_cast<char*> (textToParse.c_str())),
+          abandon (abandonFlag)
     {
     }
 
@@ -625,12 +626,28 @@ private:
         return finish();
     }
 
+    // Given up from outside: the parse ends as one of an unsupported text.
+    bool isAbandoned()
+    {
+        if (abandon == nullptr || ! abandon->load (std::memory_order_relaxed))
+            return false;
+
+        unsupported = true;
+        outOfData = true;
+        return true;
+    }
+
     void readChildElements (Index parent)
     {
         Index last = none;
 
         for (;;)
         {
+            // Every child, and every round of the loop that a processing
+            // instruction before text keeps going, passes here.
+            if (isAbandoned())
+                break;
+
             const auto preWhitespaceInput = input;
             skipNextWhiteSpace();
 
@@ -755,6 +772,7 @@ private:
     HostXmlTree& tree;
     const char* base;
     Pointer input;
+    const std::atomic<bool>* abandon = nullptr;
     bool outOfData = false;
     bool errorOccurred = false;
     bool unsupported = false;
@@ -765,7 +783,7 @@ private:
     static constexpr Index skipped = -2;
 };
 
-bool HostXmlTree::parse (const std::string& textToParse, TagFilter keepElement)
+bool HostXmlTree::parse (const std::string& textToParse, TagFilter keepElement, const std::atomic<bool>* abandon)
 {
     text = &textToParse;
     filter = keepElement;
@@ -781,7 +799,7 @@ bool HostXmlTree::parse (const std::string& textToParse, TagFilter keepElement)
     elements.reserve (keepElement != nullptr ? textToParse.size() / 256 : textToParse.size() / 32);
     attributes.reserve (keepElement != nullptr ? textToParse.size() / 128 : textToParse.size() / 16);
 
-    Parser parser (*this, textToParse);
+    Parser parser (*this, textToParse, abandon);
 
     if (parser.run())
         return true;

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,7 +40,13 @@ public:
     // would give no element. Every element is read (for JUCE's verdict on the
     // text), but only the root and the elements that the filter keeps, with
     // their attributes, are held.
-    bool parse (const std::string& text, TagFilter keepElement = nullptr);
+    //
+    // With `abandon` given, the parse stops soon after it is set and gives
+    // false: it may then run on a text that scanHostXml is still judging
+    // (on which it could otherwise go round forever, as JUCE's parser does
+    // on some texts), its result taken only when the scan finds the text
+    // safe and whole.
+    bool parse (const std::string& text, TagFilter keepElement = nullptr, const std::atomic<bool>* abandon = nullptr);
 
     // The root element; none before a successful parse.
     Index root() const noexcept { return rootElement; }

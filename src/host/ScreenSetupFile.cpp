@@ -5,9 +5,14 @@
 #include "host/HostText.h"
 #include "host/HostXmlFile.h"
 #include "host/HostXmlTree.h"
+#include "host/ParallelWork.h"
 #include "host/ScreenSetupFormat.h"
 
+#include <atomic>
+#include <functional>
+#include <optional>
 #include <cstring>
+#include <thread>
 
 namespace corvadine
 {
@@ -66,9 +71,26 @@ public:
         if (screensElement == HostXmlTree::none)
             return screens;
 
+        std::vector<Index> elements;
+
         for (auto child = tree.firstChild (screensElement); child != HostXmlTree::none; child = tree.nextSibling (child))
             if (tree.tagMatches (child, "Screen") || tree.tagMatches (child, "DmxScreen"))
-                screens.add (readScreen (child));
+                elements.push_back (child);
+
+        // The tree is only read: a large setup's screens are read on a few
+        // threads at once.
+        std::vector<ScreenInfo> read (elements.size());
+
+        doInParallel (elements.size(), 8, [&] (size_t begin, size_t end)
+        {
+            for (auto i = begin; i < end; ++i)
+                read[i] = readScreen (elements[i]);
+        });
+
+        screens.ensureStorageAllocated ((int) read.size());
+
+        for (auto& screen : read)
+            screens.add (std::move (screen));
 
         return screens;
     }
@@ -236,17 +258,67 @@ private:
 
 namespace
 {
-ScreenSetupFileRead readScreenSetupTextInto (const std::string& text, HostXmlTree& tree)
+// From this size on (a setup of some hundred slices) the text is judged and
+// parsed at once, on two threads.
+constexpr size_t concurrentScanSize = 1 << 20;
+
+// The reading of a finished text. With `bytesAreFinished` given, the text
+// is the file's bytes with the line end added, taken for finished on the
+// strength of that check, which runs beside the scan and the parse: false
+// from it gives nothing back (the caller finishes the bytes and reads again).
+std::optional<ScreenSetupFileRead> readScreenSetupTextInto (const std::string& text, HostXmlTree& tree,
+                                                            const std::function<bool()>& bytesAreFinished = {})
 {
     ScreenSetupFileRead read;
-    const auto scan = scanHostXml (text.c_str());
 
     // Refused as the host parser refuses it, and nothing from a file that
-    // the host is still writing.
-    if (! scan.safe || ! scan.whole)
-        return read;
+    // the host is still writing. A large text is judged on a thread of its
+    // own while it is parsed here (they take about as long): the parse is
+    // given up as soon as the text is refused, and its tree is taken only
+    // when the text is safe and whole, so the outcome is that of judging
+    // first and parsing after.
+    HostXmlScan scan;
+    bool parsed = false;
 
-    if (! tree.parse (text, isTagTheSetupReaderLooksFor))
+    if (text.size() < concurrentScanSize && ! bytesAreFinished)
+    {
+        scan = scanHostXml (text.c_str());
+        parsed = scan.safe && scan.whole && tree.parse (text, isTagTheSetupReaderLooksFor);
+    }
+    else
+    {
+        std::atomic<bool> refused { false };
+        bool finished = true;
+        std::thread judge ([&text, &scan, &refused]
+        {
+            scan = scanHostXml (text.c_str());
+
+            if (! scan.safe || ! scan.whole)
+                refused.store (true, std::memory_order_relaxed);
+        });
+
+        std::thread check;
+
+        if (bytesAreFinished)
+            check = std::thread ([&bytesAreFinished, &finished, &refused]
+            {
+                finished = bytesAreFinished();
+
+                if (! finished)
+                    refused.store (true, std::memory_order_relaxed);
+            });
+
+        parsed = tree.parse (text, isTagTheSetupReaderLooksFor, &refused);
+        judge.join();
+
+        if (check.joinable())
+            check.join();
+
+        if (! finished)
+            return {};
+    }
+
+    if (! scan.safe || ! scan.whole || ! parsed)
         return read;
 
     read.parsed = true;
@@ -266,7 +338,7 @@ ScreenSetupFileRead readScreenSetupTextInto (const std::string& text, HostXmlTre
 ScreenSetupFileRead readScreenSetupText (const std::string& text)
 {
     HostXmlTree tree;
-    return readScreenSetupTextInto (text, tree);
+    return *readScreenSetupTextInto (text, tree);
 }
 
 ScreenSetupFileRead readScreenSetupBytes (const void* data, size_t size)
@@ -313,9 +385,22 @@ ScreenSetupFileRead readWholeScreenSetupFile (const juce::File& file, ScreenSetu
     if (stream.read (&more, 1) > 0 || file.getSize() != size)
         return {};
 
-    // Whether it is all there is told from the decoded text.
+    // Whether it is all there is told from the decoded text. A host file
+    // needs nothing but the line end that finishes it, and a large one is
+    // read so while a thread of its own makes sure of that.
+    if (text.size() >= concurrentScanSize)
+    {
+        const auto bytes = text.size();
+        text += '\n';
+
+        if (auto read = readScreenSetupTextInto (text, buffers.tree, [&text, bytes] { return isFinishedButForItsEnd (text.data(), bytes); }))
+            return std::move (*read);
+
+        text.resize (bytes);
+    }
+
     finishHostXmlText (text);
-    return readScreenSetupTextInto (text, buffers.tree);
+    return *readScreenSetupTextInto (text, buffers.tree);
 }
 
 ScreenSetupFileRead readScreenSetupFile (const juce::File& file)

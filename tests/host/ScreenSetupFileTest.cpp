@@ -330,3 +330,54 @@ TEST (ScreenSetupFile, ReadsAWholeWatchedFileAsItsBytesAndACutOneAsNothing)
     EXPECT_GT (file.getSize(), largestScreenSetupFile);
     EXPECT_FALSE (readWholeScreenSetupFile (file).parsed);
 }
+
+// A watched file of a megabyte or more is judged, checked for decoding and
+// parsed on threads of their own at once; whatever it holds, it reads as
+// JUCE's parser and the element functions read it one step after another: a
+// file that needs decoding, one cut short, one that would send JUCE's
+// parser round forever, one with a document type.
+TEST (ScreenSetupFile, ALargeWatchedFileReadsAtOnceAsItDoesStepByStep)
+{
+    std::string large = ordinarySetup;
+    std::string padding;
+
+    while (padding.size() < (1u << 20) + 1000)
+        padding += "<Other name=\"skipped\" value=\"1234567890\"/>\n      ";
+
+    large.insert (large.find ("<Other name=\"skipped\"/>"), padding);
+
+    const auto replaced = [&large] (const std::string& what, const std::string& with)
+    {
+        auto text = large;
+        text.replace (text.find (what), what.size(), with);
+        return text;
+    };
+
+    const std::vector<std::pair<const char*, std::string>> texts {
+        { "as the host writes it", large },
+        { "after a byte order mark", "\xef\xbb\xbf" + large },
+        { "in UTF-16", test::utf16WithByteOrderMark (large, false) },
+        { "with a reference beyond Unicode", replaced ("Decke", "&#x110000;Decke") },
+        { "with a byte of Latin-1", replaced ("Decke", "Fl\xe4" "che") },
+        { "cut short", large.substr (0, large.size() - 30) },
+        { "with a processing instruction before text", replaced ("<Other name=\"skipped\" value", "<?p?>text<Other name=\"skipped\" value") },
+        { "with a document type", "<!DOCTYPE x>" + large },
+    };
+
+    const auto file = test::testHome().getChildFile ("large/AdvancedOutput.xml");
+    file.getParentDirectory().createDirectory();
+
+    for (const auto& [what, bytes] : texts)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_GE (bytes.size(), (size_t) 1 << 20);
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+
+        auto text = hostTextFromBytes (bytes.data(), bytes.size());
+        finishHostXmlText (text);
+        const auto expected = isWholeHostXml (text.c_str()) ? composedRead (bytes) : ScreenSetupFileRead {};
+        juce::String difference;
+        EXPECT_TRUE (sameScreenSetupRead (readWholeScreenSetupFile (file), expected, difference)) << difference;
+        EXPECT_TRUE (sameScreenSetupRead (readScreenSetupBytes (bytes.data(), bytes.size()), composedRead (bytes), difference)) << difference;
+    }
+}
