@@ -4,6 +4,8 @@
 // so that two runs compare at a glance.
 #include "BenchSupport.h"
 
+#include "platform/MemoryTuning.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -188,6 +190,9 @@ private:
 
 int main (int argc, char** argv)
 {
+    // As the application does before anything else.
+    corvadine::tuneMemoryAllocator();
+
     // The deferred save also writes the preferences below HOME: keep them
     // out of the real account.
     const auto home = corvadine::bench::scratchFolder().getChildFile ("home");
