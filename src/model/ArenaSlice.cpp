@@ -25,6 +25,15 @@ void ArenaSlice::createStageItem()
     stageItem->setName (name);
 }
 
+void ArenaSlice::createHeldStageItem()
+{
+    auto item = std::make_unique<SliceStageItem>();
+    item->holdTransform();
+    item->setOutline (inputPoints, rotation);
+    stageItem = std::move (item);
+    stageItem->setName (name);
+}
+
 void ArenaSlice::addListener (Listener* listener) { listeners.add (listener); }
 void ArenaSlice::removeListener (Listener* listener) { listeners.remove (listener); }
 bool ArenaSlice::hasListener (Listener* listener) const { return listeners.contains (listener); }

@@ -29,6 +29,10 @@ public:
     juce::ValueTree toValueTree() override;
     StageItem* getStageItem() override;
     void createStageItem() override;
+    // The same for a slice made away from the message thread: the item's
+    // transform is held until the message thread shows it
+    // (TransformableComponent::holdTransform).
+    void createHeldStageItem();
 
     void addListener (Listener* listener);
     void removeListener (Listener* listener);

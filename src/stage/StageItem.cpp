@@ -76,7 +76,13 @@ void StageItem::buttonClicked (juce::Button* button)
 void StageItem::setLockedQuietly (bool shouldBeLocked)
 {
     locked = shouldBeLocked;
-    lockButton->setToggleState (shouldBeLocked, juce::dontSendNotification);
+
+    // Through the button's value, which the button follows at once:
+    // setToggleState would also post a message for every button changed,
+    // thousands of them at a relink.
+    if (lockButton->getToggleState() != shouldBeLocked)
+        lockButton->getToggleStateValue().referTo (juce::Value (shouldBeLocked));
+
     removeButton->setEnabled (! shouldBeLocked);
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvadine
@@ -195,10 +196,10 @@ void TransformableComponent::setOutline (const juce::Array<juce::Point<float>>& 
     const auto b = getBounds();
     const auto pivotX = static_cast<float> (b.getX() + b.getWidth() / 2);
     const auto pivotY = static_cast<float> (b.getY() + b.getHeight() / 2);
-    setTransform (juce::AffineTransform::rotation (angle, pivotX, pivotY).followedBy (committedTransform));
+    changeTransform (juce::AffineTransform::rotation (angle, pivotX, pivotY).followedBy (committedTransform));
     rotation += angle;
     pendingRotation = 0.0f;
-    committedTransform = getTransform();
+    committedTransform = currentTransform();
 
     setPlacement (committedTransform.followedBy (juce::AffineTransform::translation (x0, y0)));
 }
@@ -207,17 +208,58 @@ void TransformableComponent::setPlacement (const juce::AffineTransform& t)
 {
     if (isUsablePlacement (t))
     {
-        setTransform (t);
+        changeTransform (t);
         rotation += pendingRotation;
     }
     else
     {
         // The step that produced t is dropped, its pending rotation with it.
-        setTransform (committedTransform);
+        changeTransform (committedTransform);
     }
 
     pendingRotation = 0.0f;
-    committedTransform = getTransform();
+    committedTransform = currentTransform();
+}
+
+void TransformableComponent::changeTransform (const juce::AffineTransform& t)
+{
+    if (! transformHeld)
+    {
+        setTransform (t);
+        return;
+    }
+
+    // As Component::setTransform keeps it.
+    if (t.isIdentity())
+        heldTransform.reset();
+    else if (! heldTransform || *heldTransform != t)
+        heldTransform = t;
+}
+
+juce::AffineTransform TransformableComponent::currentTransform() const
+{
+    if (! transformHeld)
+        return getTransform();
+
+    return heldTransform ? *heldTransform : juce::AffineTransform();
+}
+
+void TransformableComponent::holdTransform()
+{
+    jassert (! isTransformed() && ! transformHeld);
+    transformHeld = true;
+    heldTransform.reset();
+}
+
+void TransformableComponent::showPlacement()
+{
+    if (! std::exchange (transformHeld, false))
+        return;
+
+    if (heldTransform)
+        setTransform (*heldTransform);
+
+    heldTransform.reset();
 }
 
 juce::ValueTree TransformableComponent::positionToValueTree() const
@@ -239,7 +281,7 @@ bool TransformableComponent::positionFromValueTree (const juce::ValueTree& posit
         return false;
 
     committedTransform = *t;
-    setTransform (committedTransform);
+    changeTransform (committedTransform);
 
     // Not finite, beyond a float or unreadable: 0, like a missing one.
     rotation = floatFromVar (position.getProperty (ids::finalRotation));
@@ -260,7 +302,7 @@ std::optional<juce::AffineTransform> TransformableComponent::placementFromOwnTex
 void TransformableComponent::takePlacementFromOwnText (const juce::AffineTransform& fromText)
 {
     committedTransform = fromText;
-    setTransform (committedTransform);
+    changeTransform (committedTransform);
     rotation = floatFromVar (static_cast<double> (rotation + pendingRotation));
     pendingRotation = 0.0f;
 }
@@ -269,7 +311,7 @@ float TransformableComponent::getTransformedOutlineArea() const
 {
     // Compared bit for bit: the same bits give the same area.
     const auto sameBits = [] (const auto& a, const auto& b) { return std::memcmp (&a, &b, sizeof (a)) == 0; };
-    const auto transform = getTransform();
+    const auto transform = currentTransform();
     const auto turn = rotation + pendingRotation;
 
     if (areaSeen.valid && sameBits (areaSeen.turn, turn) && sameBits (areaSeen.transform, transform)
@@ -344,7 +386,7 @@ float TransformableComponent::workOutTransformedOutlineArea() const
         return juce::Rectangle<float> (xMin, yMin, xMax - xMin, yMax - yMin);
     };
 
-    const auto centre = boundsAfter (getTransform()).getCentre();
+    const auto centre = boundsAfter (currentTransform()).getCentre();
     const auto turnedBack = boundsAfter (juce::AffineTransform::rotation (-(rotation + pendingRotation), centre.x, centre.y));
     return turnedBack.getWidth() * turnedBack.getHeight();
 }
@@ -352,7 +394,7 @@ float TransformableComponent::workOutTransformedOutlineArea() const
 juce::Path TransformableComponent::getTransformedOutline() const
 {
     auto placed = outline;
-    placed.applyTransform (getTransform());
+    placed.applyTransform (currentTransform());
 
     const auto centre = placed.getBounds().getCentre();
     placed.applyTransform (juce::AffineTransform::rotation (-(rotation + pendingRotation), centre.x, centre.y));

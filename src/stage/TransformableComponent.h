@@ -73,6 +73,18 @@ public:
     // unit so that an edge shared with the other one still counts as inside.
     bool containsOutlineOf (const TransformableComponent& other) const;
 
+    // For an item made away from the message thread (a relink makes
+    // thousands on a thread of its own): until showPlacement, every change
+    // of outline or placement stays in the item's own numbers, and the
+    // transform the component would have is kept aside, since JUCE lets
+    // only the message thread change a component's transform (it repaints).
+    // The numbers come out as they would have. Call on a new item, before
+    // anything else.
+    void holdTransform();
+    // Gives the component the transform kept aside (message thread).
+    void showPlacement();
+    bool isTransformHeld() const noexcept { return transformHeld; }
+
     // Assigned by the stage; called by the stage item's mouse handling.
     std::function<void (const juce::MouseEvent&)> onMouseDown;
     std::function<void (const juce::MouseEvent&)> onMouseDrag;
@@ -90,6 +102,16 @@ public:
 
 private:
     float workOutTransformedOutlineArea() const;
+
+    // setTransform and getTransform, or what they would do while the
+    // transform is held.
+    void changeTransform (const juce::AffineTransform& t);
+    juce::AffineTransform currentTransform() const;
+
+    bool transformHeld = false;
+    // What the component would hold: nothing for the identity, as JUCE
+    // keeps it, and the old numbers for a new transform equal to them.
+    std::optional<juce::AffineTransform> heldTransform;
 
     std::uint64_t outlineStamp = 0;
 

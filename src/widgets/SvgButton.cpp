@@ -37,15 +37,22 @@ juce::Path outlineOfSvg (const char* svgText, int numBytes)
     };
 
     static Cache cache;
+    const juce::Path* outline = nullptr;
 
-    const std::lock_guard<std::mutex> lock (cache.mutex);
-    const std::string_view text (svgText, (size_t) numBytes);
-    auto known = cache.outlines.find (text);
+    {
+        const std::lock_guard<std::mutex> lock (cache.mutex);
+        const std::string_view text (svgText, (size_t) numBytes);
+        auto known = cache.outlines.find (text);
 
-    if (known == cache.outlines.end())
-        known = cache.outlines.emplace (std::string (text), parseOutlineOfSvg (svgText, numBytes)).first;
+        if (known == cache.outlines.end())
+            known = cache.outlines.emplace (std::string (text), parseOutlineOfSvg (svgText, numBytes)).first;
 
-    return known->second;
+        outline = &known->second;
+    }
+
+    // A cached outline never changes and stays where it is: copied without
+    // the lock, so that threads making items at once do not queue here.
+    return *outline;
 }
 } // namespace
 

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 using namespace corvadine;
 
@@ -490,5 +492,93 @@ TEST (TransformableComponent, TransformedOutlineAreaIsThatOfTheTransformedOutlin
         const auto expected = bounds.getWidth() * bounds.getHeight();
         const auto area = item.getTransformedOutlineArea();
         EXPECT_EQ (std::memcmp (&expected, &area, sizeof (float)), 0) << run << ": " << expected << " " << area;
+    }
+}
+
+// An item made with its transform held, on another thread, ends where one
+// made on the message thread ends, to the bit, once it is shown: the same
+// outline, bounds, placement, turn and area, and the component's own
+// transform that placement. Among the cases, placements that come out as the
+// identity, and steps that JUCE keeps as the transform before them.
+TEST (TransformableComponent, AnItemMadeWithItsTransformHeldEndsAsOneMadeOnTheMessageThread)
+{
+    juce::Random random (77);
+
+    struct Case
+    {
+        juce::Array<juce::Point<float>> points;
+        float angle;
+        juce::AffineTransform then;
+    };
+
+    std::vector<Case> cases {
+        { rectangle (0, 0, 100, 50), 0.0f, {} },
+        { rectangle (0, 0, 100, 50), 0.0f, juce::AffineTransform::translation (-0.0f, 0.0f) },
+        { rectangle (10, 20, 100, 50), 0.3f, juce::AffineTransform::translation (49040.0f, 4460.0f) },
+        { {}, 0.0f, juce::AffineTransform::translation (5.0f, 5.0f) },
+        { rectangle (-5, -5, 0, 0), -1.0f, juce::AffineTransform::scale (0.0f) },
+    };
+
+    for (int i = 0; i < 40; ++i)
+    {
+        juce::Array<juce::Point<float>> points;
+
+        for (int p = 0, count = 3 + random.nextInt (10); p < count; ++p)
+            points.add ({ random.nextFloat() * 1900.0f, random.nextFloat() * 1000.0f });
+
+        cases.push_back ({ points, random.nextFloat() * 6.0f - 3.0f,
+                           juce::AffineTransform::translation (random.nextFloat() * 50000.0f, random.nextFloat() * 5000.0f) });
+    }
+
+    const auto make = [] (TransformableComponent& item, const Case& c)
+    {
+        item.setOutline (c.points, c.angle);
+        item.setPlacement (item.committedTransform.followedBy (c.then));
+
+        if (const auto fromText = item.placementFromOwnText())
+            item.takePlacementFromOwnText (*fromText);
+
+        item.getTransformedOutlineArea();
+    };
+
+    const auto bits = [] (const TransformableComponent& item)
+    {
+        const auto shown = item.getTransform();
+        juce::String text;
+        text << item.getBounds().toString() << " " << (int) item.isTransformed() << " rotation " << item.rotation
+             << " pending " << item.pendingRotation << " outline " << item.outline.toString();
+
+        for (const auto& t : { item.committedTransform, shown })
+            for (auto v : { t.mat00, t.mat01, t.mat02, t.mat10, t.mat11, t.mat12 })
+            {
+                std::uint32_t b;
+                std::memcpy (&b, &v, sizeof (b));
+                text << " " << juce::String::toHexString ((juce::int64) b);
+            }
+
+        const auto area = item.getTransformedOutlineArea();
+        std::uint32_t b;
+        std::memcpy (&b, &area, sizeof (b));
+        return text << " area " << juce::String::toHexString ((juce::int64) b);
+    };
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        TransformableComponent onMessageThread, held;
+        make (onMessageThread, cases[i]);
+
+        std::thread maker ([&]
+        {
+            held.holdTransform();
+            make (held, cases[i]);
+        });
+        maker.join();
+
+        EXPECT_TRUE (held.isTransformHeld());
+        EXPECT_FALSE (held.isTransformed());
+        held.showPlacement();
+        EXPECT_FALSE (held.isTransformHeld());
+        EXPECT_EQ (bits (held), bits (onMessageThread));
     }
 }
