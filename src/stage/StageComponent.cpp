@@ -239,13 +239,14 @@ void StageComponent::adopt (StageItem* item)
     item->addListener (this);
     item->addComponentListener (this);
 
-    auto& manager = *transformerManager;
-    auto& widget = manager.widget;
-
     // A press, drag and release on an item move the selection exactly as
-    // they would on the gizmo's body.
-    item->onMouseDown = [this, item, &manager, &widget] (const juce::MouseEvent& e)
+    // they would on the gizmo's body. (Each callback holds no more than the
+    // stage and the item, which fits in the function itself: a relink
+    // adopts thousands of items.)
+    item->onMouseDown = [this, item] (const juce::MouseEvent& e)
     {
+        auto& manager = *transformerManager;
+        auto& widget = manager.widget;
         pressedItem = item;
         manager.selectItem (item, e.mods.isShiftDown());
 
@@ -261,18 +262,20 @@ void StageComponent::adopt (StageItem* item)
     // Only a press that went to the gizmo has drags and a release to follow
     // there: after a popup-menu press the item's drags and release would
     // otherwise move the selection or click it.
-    item->onMouseDrag = [this, item, &widget] (const juce::MouseEvent& e)
+    item->onMouseDrag = [this, item] (const juce::MouseEvent& e)
     {
+        auto& widget = transformerManager->widget;
+
         if (pressedItem == item)
             widget.draggerMouseDrag (widget.moveDragger.get(), e.getEventRelativeTo (widget.moveDragger.get()));
     };
-    item->onMouseUp = [this, item, &widget] (const juce::MouseEvent& e)
+    item->onMouseUp = [this, item] (const juce::MouseEvent& e)
     {
         if (pressedItem != item)
             return;
 
         pressedItem = nullptr;
-        widget.draggerMouseUp (e);
+        transformerManager->widget.draggerMouseUp (e);
     };
 }
 
@@ -287,12 +290,50 @@ void StageComponent::addSlice (StageItem* item)
         items.addIfNotAlreadyThere (item);
 }
 
+std::vector<StageItem*> StageComponent::inStackingOrder (const juce::Array<StageItem*>& items)
+{
+    std::vector<StageItem*> locked, unlocked;
+
+    for (auto* item : items)
+        if (item != nullptr)
+            (item->locked ? locked : unlocked).push_back (item);
+
+    auto order = largestFirst (std::move (locked));
+
+    for (auto* item : largestFirst (std::move (unlocked)))
+        order.push_back (item);
+
+    return order;
+}
+
+void StageComponent::adoptAhead (const juce::Array<StageItem*>& comingItems)
+{
+    for (auto* item : comingItems)
+        if (item != nullptr && item != &centreAnchor && item->hidden && item->getParentComponent() != this)
+            adopt (item);
+}
+
 void StageComponent::addSlices (const juce::Array<StageItem*>& newItems)
 {
     PointerTable listed ((size_t) (items.size() + newItems.size()));
 
     for (auto* item : items)
         listed.insert (item);
+
+    // The layout items that are not children yet join in the order a
+    // restack gives them among themselves (locked first, largest first, of
+    // equal ones the later first), so that the restack after a relink finds
+    // thousands of new items in order instead of moving each one. The order
+    // the restack ends with is the same either way.
+    std::vector<StageItem*> joining;
+
+    for (auto* item : newItems)
+        if (item != nullptr && item != &centreAnchor && item->getParentComponent() != this && item->isLayoutItem())
+            joining.push_back (item);
+
+    if (joining.size() > 1)
+        for (auto* item : inStackingOrder (juce::Array<StageItem*> (joining.data(), (int) joining.size())))
+            addChildComponent (item);
 
     for (auto* item : newItems)
     {
@@ -336,6 +377,42 @@ void StageComponent::removeSlice (StageItem* item)
         transformerManager->selectItem (item, true);
     else
         transformerManager->updateWidget();
+}
+
+void StageComponent::takeOffStage (const juce::Array<StageItem*>& leaving)
+{
+    if (leaving.isEmpty())
+        return;
+
+    PointerTable going ((size_t) leaving.size());
+
+    for (auto* item : leaving)
+        if (item != nullptr && item != &centreAnchor)
+            going.insert (item);
+
+    // What the stage does for an item being deleted, but for the parent's
+    // own removal, which comes below for all of them at once. The stage
+    // keeps listening until the item is deleted (it is no child then, and
+    // nothing of it reaches the stage), and forgets it then.
+    for (auto* item : leaving)
+    {
+        if (item == nullptr || going.lookUp (item) == nullptr)
+            continue;
+
+        if (backgroundItem == item)
+            backgroundItem = nullptr;
+
+        if (pressedItem == item)
+            pressedItem = nullptr;
+
+        transformerManager->forgetItem (item);
+    }
+
+    items.removeIf ([&going] (StageItem* item) { return going.lookUp (item) != nullptr; });
+
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (going.lookUp (getChildComponent (i)) != nullptr)
+            removeChildComponent (i);
 }
 
 void StageComponent::restack()

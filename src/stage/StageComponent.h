@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace corvadine
 {
@@ -33,11 +34,29 @@ public:
     // addSlice for each, in order, with the list looked up once instead of
     // once per item.
     void addSlices (const juce::Array<StageItem*>& newItems);
+    // Makes hidden items children ahead of addSlices, in the order given
+    // (best that of inStackingOrder, which the restack then keeps), with the
+    // stage's listeners and mouse callbacks, without listing them as items:
+    // nothing the stage shows or does changes until they are added and
+    // shown. A relink readies thousands of new items so, in the passes
+    // before the one that swaps them in. Items that are not hidden are left
+    // out.
+    void adoptAhead (const juce::Array<StageItem*>& comingItems);
+    // The order a restack gives these items among themselves: the locked
+    // ones before the others, each largest first, of equal ones the later
+    // first.
+    static std::vector<StageItem*> inStackingOrder (const juce::Array<StageItem*>& items);
     // Puts a new item over the selection (scaled to cover it) and selects only it.
     void addSliceOverSelection (StageItem* item);
     // Takes the item out of the item list and the selection; it stays a
     // child and is not deleted.
     void removeSlice (StageItem* item);
+    // Leaves the stage as deleting the items would leave it, without
+    // deleting them: they are no longer children, items, the background or
+    // selected, and the stage no longer listens to them nor gives them its
+    // mouse callbacks, so deleting them later touches the stage no more.
+    // The children go in one walk, not a search for each.
+    void takeOffStage (const juce::Array<StageItem*>& leaving);
     // Back to front: the guide image, the locked items largest first, the
     // unlocked items largest first, the selected items, the gizmo. The
     // order is that of sending each group to the back, smallest first, then

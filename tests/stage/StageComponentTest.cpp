@@ -423,6 +423,162 @@ TEST_F (Stage, ADeletedItemLeavesTheListTheSelectionTheTargetsAndTheBackground)
     EXPECT_EQ (stage.items, juce::Array<StageItem*> { &stage.centreAnchor });
 }
 
+// Taking items off the stage ahead of their deletion leaves what deleting
+// them leaves; deleted later, and the stage before them or after, they reach
+// the stage no more.
+TEST_F (Stage, ItemsTakenOffTheStageLeaveWhatTheirDeletionLeaves)
+{
+    const auto stageText = [] (StageComponent& s)
+    {
+        juce::String text;
+
+        for (auto* child : s.getChildren())
+            text << child->getName() << (child->isVisible() ? "+ " : "- ");
+
+        text << "| items";
+
+        for (auto* item : s.items)
+            text << " " << item->getName();
+
+        text << " | selected";
+
+        for (auto* item : s.transformerManager->selection)
+            text << " " << item->getName();
+
+        text << " | background " << (s.backgroundItem != nullptr ? s.backgroundItem->getName() : juce::String ("none"));
+        return text;
+    };
+
+    for (const bool stageGoesFirst : { false, true })
+    {
+        // Two stages with the same items: on one the items go by deletion,
+        // on the other they are taken off first.
+        std::vector<std::unique_ptr<StageItem>> deleted, takenOff;
+        StageComponent byDeletion;
+        auto other = std::make_unique<StageComponent>();
+
+        for (auto* items : { &deleted, &takenOff })
+        {
+            auto& on = items == &deleted ? byDeletion : *other;
+
+            for (int i = 0; i < 6; ++i)
+            {
+                items->push_back (makeItem ({ 20000.0f + 300.0f * (float) i, 2000, 100.0f + 10.0f * (float) i, 100 }, "item " + juce::String (i)));
+                on.addSlice (items->back().get());
+            }
+
+            auto guide = makeItem<ImageStageItem> ({ 0, 0, 500, 500 }, "guide");
+            on.addSlice (guide.get());
+            on.backgroundItem = guide.get();
+            items->push_back (std::move (guide));
+
+            on.transformerManager->selectItem ((*items)[1].get(), false);
+            on.transformerManager->selectItem ((*items)[2].get(), true);
+            on.restack();
+        }
+
+        // The second, the third (selected) and the guide go.
+        juce::Array<StageItem*> leaving;
+
+        for (const auto index : { 1, 2, 6 })
+            leaving.add (takenOff[(size_t) index].get());
+
+        other->takeOffStage (leaving);
+
+        for (const auto index : { 6, 2, 1 })
+            deleted.erase (deleted.begin() + index);
+
+        byDeletion.restack();
+        other->restack();
+        EXPECT_EQ (stageText (*other), stageText (byDeletion));
+
+        for (auto* item : leaving)
+            EXPECT_EQ (item->getParentComponent(), nullptr);
+
+        if (stageGoesFirst)
+            other.reset();
+
+        for (const auto index : { 6, 2, 1 })
+            takenOff.erase (takenOff.begin() + index);
+
+        if (other != nullptr)
+            EXPECT_EQ (stageText (*other), stageText (byDeletion));
+
+        takenOff.clear();
+        deleted.clear();
+    }
+}
+
+// Hidden items adopted ahead are children, hidden, and nothing the stage
+// lists or stacks; once added and stacked they stand as items added then.
+TEST_F (Stage, ItemsAdoptedAheadChangeNothingUntilTheyAreAdded)
+{
+    auto& shown = add ({ 20000, 2000, 400, 400 }, "shown");
+    std::vector<std::unique_ptr<StageItem>> coming;
+
+    for (int i = 0; i < 5; ++i)
+    {
+        coming.push_back (makeItem ({ 21000.0f + 500.0f * (float) i, 2000, 50.0f + 60.0f * (float) ((i * 3) % 5), 80 }, "coming " + juce::String (i)));
+        coming.back()->hidden = true;
+    }
+
+    // Not hidden: left out.
+    auto notHidden = makeItem ({ 24000, 2000, 100, 100 }, "not hidden");
+
+    juce::Array<StageItem*> comingItems;
+
+    for (auto& item : coming)
+        comingItems.add (item.get());
+
+    auto ahead = comingItems;
+    ahead.add (notHidden.get());
+    stage.adoptAhead (ahead);
+
+    for (auto* item : comingItems)
+    {
+        EXPECT_EQ (item->getParentComponent(), &stage);
+        EXPECT_FALSE (item->isVisible());
+        EXPECT_FALSE (stage.items.contains (item));
+    }
+
+    EXPECT_EQ (notHidden->getParentComponent(), nullptr);
+    EXPECT_EQ (stage.items, (juce::Array<StageItem*> { &stage.centreAnchor, &shown }));
+
+    // Added and stacked, they stand where items added only now stand.
+    StageComponent other;
+    auto& otherShown = *makeItem ({ 20000, 2000, 400, 400 }, "shown").release();
+    std::unique_ptr<StageItem> ownedShown (&otherShown);
+    otherShown.hidden = false;
+    other.addSlice (&otherShown);
+
+    std::vector<std::unique_ptr<StageItem>> otherComing;
+    juce::Array<StageItem*> otherItems;
+
+    for (auto& item : coming)
+    {
+        otherComing.push_back (makeItem (placedBounds (*item), item->getName()));
+        otherComing.back()->hidden = true;
+        otherItems.add (otherComing.back().get());
+    }
+
+    for (auto* s : { &stage, &other })
+    {
+        s->addSlices (s == &stage ? comingItems : otherItems);
+        s->restack();
+    }
+
+    juce::StringArray stack, otherStack;
+
+    for (auto* child : stage.getChildren())
+        stack.add (child->getName());
+
+    for (auto* child : other.getChildren())
+        otherStack.add (child->getName());
+
+    EXPECT_EQ (stack, otherStack);
+    EXPECT_TRUE (coming.front()->onMouseDown);
+}
+
 TEST_F (Stage, ItemsOutliveTheStageWithoutCallingBackIntoIt)
 {
     auto item = makeItem ({ 20000, 2000, 100, 100 });
