@@ -1,14 +1,17 @@
 #include "model/StageModel.h"
 
+#include "host/ParallelWork.h"
 #include "model/Ids.h"
 #include "model/MappingGeometry.h"
 #include "model/SharedSlices.h"
 #include "model/SliceMatching.h"
 #include "stage/CoveredButton.h"
 #include "stage/StageItem.h"
+#include "widgets/SvgButton.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -369,6 +372,19 @@ juce::ValueTree makeLooksTree (std::vector<LookValues>& values, std::vector<Stor
 }
 } // namespace
 
+void StageModel::updateFocalCoverage()
+{
+    const auto sliceBoxes = FocalSlice::placedSliceBoxes (screens);
+
+    for (auto* look : looks)
+        for (auto* focal : look->focals)
+            if (hasSize (*focal))
+            {
+                focal->updateCoverage (sliceBoxes);
+                focal->rebuildCoveredButtons();
+            }
+}
+
 juce::ValueTree StageModel::writeLooksTree()
 {
     auto values = looksValues (*this, trianglesOfSlices());
@@ -706,7 +722,10 @@ bool sameTransform (const juce::AffineTransform& s, const juce::AffineTransform&
 // The slice's node brought up to date: its name and id in place, its
 // placement by a new "position", anything else by a new node. Nothing is
 // copied from the slice while it is unchanged.
-void patchSlice (StoredSlice& stored, ArenaSlice& slice, juce::ValueTree& screenNode, int index)
+// A node let go of goes to `released` when given, else it is freed here.
+// True when it changed the node.
+bool patchSlice (StoredSlice& stored, ArenaSlice& slice, juce::ValueTree& screenNode, int index,
+                 std::vector<juce::ValueTree>* released)
 {
     auto* item = slice.getStageItem();
 
@@ -718,37 +737,52 @@ void patchSlice (StoredSlice& stored, ArenaSlice& slice, juce::ValueTree& screen
     if (! sameOutline)
     {
         screenNode.removeChild (index, nullptr);
+
+        if (released != nullptr)
+            released->push_back (std::move (stored.node));
+
         stored = sliceValues (slice);
         stored.node = slice.toValueTree();
         screenNode.addChild (stored.node, index, nullptr);
-        return;
+        return true;
     }
+
+    bool changed = false;
 
     if (stored.name != slice.name)
     {
         stored.node.setProperty (ids::name, slice.name, nullptr);
         stored.name = slice.name;
+        changed = true;
     }
 
     if (stored.uniqueId != slice.uniqueId)
     {
         stored.node.setProperty (ids::uniqueId, slice.uniqueId, nullptr);
         stored.uniqueId = slice.uniqueId;
+        changed = true;
     }
 
     if (item == nullptr)
-        return;
+        return changed;
 
     const auto finalRotation = item->rotation + item->pendingRotation;
 
     if (! sameTransform (stored.placement, item->committedTransform) || ! sameFloat (stored.finalRotation, finalRotation))
     {
         const auto at = stored.node.indexOf (stored.node.getChildWithName (ids::position));
+
+        if (released != nullptr)
+            released->push_back (stored.node.getChild (at));
+
         stored.node.removeChild (at, nullptr);
         stored.node.addChild (item->positionToValueTree(), at, nullptr);
         stored.placement = item->committedTransform;
         stored.finalRotation = finalRotation;
+        changed = true;
     }
+
+    return changed;
 }
 
 // Notices a change that the store did not make itself, after which what it
@@ -850,6 +884,27 @@ struct StageModel::StoredSubtrees
     };
 
     std::unordered_map<const ArenaSlice*, PlacementSeen> placementsAsRead;
+
+    // The nodes a prepared merge wrote for its new slices, taken by the next
+    // store of the screens in place of writing them then.
+    std::unordered_map<const ArenaSlice*, StoredSlice> preparedNodes;
+
+    // What merges and stores let go of, deleted in idle time: a relink that
+    // replaces every slice would otherwise spend a good part of its message
+    // deleting thousands of components and nodes.
+    struct Leftovers
+    {
+        std::vector<std::unique_ptr<ArenaSlice>> slices;
+        std::vector<std::unique_ptr<ArenaScreen>> screens;
+        std::vector<juce::ValueTree> nodes;
+        std::vector<StageModel::PreparedMergePtr> merges;
+
+        bool isEmpty() const { return slices.empty() && screens.empty() && nodes.empty() && merges.empty(); }
+    };
+
+    Leftovers leftovers;
+    // Whether the store keeps the nodes it lets go of for releaseLeftovers.
+    bool keepReleasedNodes = false;
 };
 
 StageModel::StageModel()
@@ -894,8 +949,13 @@ void StageModel::storeLooksTree (juce::ValueTree& document)
 
 void StageModel::storeArenaScreensTree (juce::ValueTree& document)
 {
+    storeArenaScreensTreeUntil (document, std::numeric_limits<double>::infinity());
+}
+
+bool StageModel::storeArenaScreensTreeUntil (juce::ValueTree& document, double untilMs)
+{
     if (! document.isValid())
-        return;
+        return true;
 
     auto& watch = stored->screensWatch;
     auto current = document.getChildWithName (ids::arenaScreens);
@@ -910,17 +970,24 @@ void StageModel::storeArenaScreensTree (juce::ValueTree& document)
 
         replaceFirstOfType (document, tree);
         stored->screens = std::move (keep);
+        stored->preparedNodes.clear();
         watch.watch (tree);
-        return;
+        return true;
     }
 
     const juce::ScopedValueSetter<bool> storing (watch.storing, true);
     auto& storedScreens = stored->screens;
+    auto& prepared = stored->preparedNodes;
+    auto* released = stored->keepReleasedNodes ? &stored->leftovers.nodes : nullptr;
 
     // Screens gone from the end, then new ones at the end, each written whole.
     while ((int) storedScreens.size() > screens.size())
     {
         current.removeChild (current.getNumChildren() - 1, nullptr);
+
+        if (released != nullptr)
+            released->push_back (std::move (storedScreens.back().node));
+
         storedScreens.pop_back();
     }
 
@@ -950,24 +1017,61 @@ void StageModel::storeArenaScreensTree (juce::ValueTree& document)
         const auto goneEnd = slices.size() - tail;
 
         for (auto i = goneEnd; i > head; --i)
+        {
             storedScreen.node.removeChild ((int) i - 1, nullptr);
 
+            if (released != nullptr)
+                released->push_back (std::move (slices[i - 1].node));
+        }
+
         slices.erase (slices.begin() + (std::ptrdiff_t) head, slices.begin() + (std::ptrdiff_t) goneEnd);
+
+        // The slices between are written afresh, or take the node a prepared
+        // merge wrote for them (brought up to date below, like every other).
+        std::vector<StoredSlice> middle;
+        middle.reserve (now.size() - tail - head);
 
         for (auto i = head; i < now.size() - tail; ++i)
         {
             auto& slice = *screen->slices.getUnchecked ((int) i);
-            auto values = sliceValues (slice);
-            values.node = slice.toValueTree();
-            storedScreen.node.addChild (values.node, (int) i, nullptr);
-            slices.insert (slices.begin() + (std::ptrdiff_t) i, std::move (values));
+
+            if (const auto found = prepared.find (&slice); found != prepared.end())
+            {
+                middle.push_back (std::move (found->second));
+                prepared.erase (found);
+            }
+            else
+            {
+                middle.push_back (sliceValues (slice));
+                middle.back().node = slice.toValueTree();
+            }
+
+            storedScreen.node.addChild (middle.back().node, (int) i, nullptr);
         }
 
+        slices.insert (slices.begin() + (std::ptrdiff_t) head,
+                       std::make_move_iterator (middle.begin()), std::make_move_iterator (middle.end()));
+
+        bool changed = goneEnd > head || ! middle.empty();
+
         for (int i = 0; i < screen->slices.size(); ++i)
-            patchSlice (slices[(size_t) i], *screen->slices.getUnchecked (i), storedScreen.node, i);
+            changed = patchSlice (slices[(size_t) i], *screen->slices.getUnchecked (i), storedScreen.node, i, released) || changed;
+
+        // Once the time is up, the screens after one that changed stay as
+        // they were until the next call (which passes those stored already
+        // quickly, and stores at least one more).
+        if (changed && s + 1 < screens.size() && juce::Time::getMillisecondCounterHiRes() >= untilMs)
+            return false;
     }
 
+    // Nodes written for slices that did not come to be stored are not kept.
+    for (auto& [slice, values] : prepared)
+        if (released != nullptr)
+            released->push_back (std::move (values.node));
+
+    prepared.clear();
     putLast (document, current);
+    return true;
 }
 
 //==============================================================================
@@ -994,10 +1098,15 @@ void takeRecord (ArenaSlice& slice, const SliceInfo& record)
 }
 
 // Where the import puts a new item: its outline's own placement moved into
-// the composition's frame on the stage.
+// the composition's frame on the stage, then taken back from its own
+// "position" text, so the stage stands where the document says from the
+// start (as after a reopen) and the next relink has nothing to round.
 void placeAsImported (StageItem& item, juce::Point<float> offset)
 {
     item.setPlacement (item.committedTransform.translated (offset));
+
+    if (const auto fromText = item.placementFromOwnText())
+        item.takePlacementFromOwnText (*fromText);
 }
 
 std::unique_ptr<ArenaSlice> importedSlice (const SliceInfo& record)
@@ -1145,6 +1254,7 @@ void StageModel::rebuildScreens (const juce::Array<ScreenInfo>& newScreens)
 {
     screens.clear();
     stored->placementsAsRead.clear();
+    stored->preparedNodes.clear();
 
     const auto offset = compositionOffset (compositionSize);
 
@@ -1199,14 +1309,223 @@ bool StageModel::learnPlacements (int budget)
     return false;
 }
 
+//==============================================================================
+// The merge, made ready ahead of time and then swapped in
+
+struct StageModel::PreparedMerge
+{
+    // The identities of the slices it was made for.
+    std::vector<SliceIdentity> saved;
+    juce::Point<int> compositionSize;
+
+    juce::Array<ScreenInfo> screens;
+    // One for each record, in document order: its identity (whose point
+    // lists a slice made here has taken), the old slice it continues or -1,
+    // the old slice it takes over or -1 (the first record that continues an
+    // old slice takes it over), and the slice made for it when it takes
+    // none over, with the node written for it when it continues none.
+    std::vector<SliceIdentity> fresh;
+    std::vector<int> matches, carried;
+    std::vector<int> uses;
+
+    struct Made
+    {
+        std::unique_ptr<ArenaSlice> slice;
+        std::optional<StoredSlice> node;
+    };
+
+    std::vector<Made> made;
+};
+
+void StageModel::PreparedMergeDeleter::operator() (PreparedMerge* prepared) const
+{
+    delete prepared;
+}
+
+const juce::Array<ScreenInfo>& StageModel::screensOf (const PreparedMerge* prepared)
+{
+    static const juce::Array<ScreenInfo> none;
+    return prepared != nullptr ? prepared->screens : none;
+}
+
+juce::Array<StageItem*> StageModel::itemsMadeBy (const PreparedMerge* prepared)
+{
+    juce::Array<StageItem*> items;
+
+    if (prepared != nullptr)
+        for (auto& made : prepared->made)
+            if (made.slice != nullptr)
+                items.add (made.slice->getStageItem());
+
+    return items;
+}
+
+void StageModel::putAside (PreparedMergePtr prepared)
+{
+    if (prepared != nullptr)
+        stored->leftovers.merges.push_back (std::move (prepared));
+}
+
+std::vector<SliceIdentity> StageModel::identitiesForMerge() const
+{
+    std::vector<SliceIdentity> identities;
+    identities.reserve ((size_t) countSlices (screens));
+
+    for (auto* screen : screens)
+        for (auto* slice : screen->slices)
+            identities.push_back ({ slice->uniqueId, slice->name, slice->inputPoints, slice->outputPoints });
+
+    return identities;
+}
+
+bool StageModel::isMadeForThisModel (const PreparedMerge& prepared) const
+{
+    if (prepared.compositionSize != compositionSize)
+        return false;
+
+    size_t i = 0;
+
+    for (auto* screen : screens)
+        for (auto* slice : screen->slices)
+        {
+            if (i >= prepared.saved.size())
+                return false;
+
+            const auto& saved = prepared.saved[i++];
+
+            if (saved.uniqueId != slice->uniqueId || saved.name != slice->name
+                || ! sameBits (saved.inputPoints, slice->inputPoints) || ! sameBits (saved.outputPoints, slice->outputPoints))
+                return false;
+        }
+
+    return i == prepared.saved.size();
+}
+
+namespace
+{
+// The slice a merge makes for a record that continues no old slice, or whose
+// old slice an earlier record took over: built and placed as an import
+// builds and places it, its item's transform held until the message thread
+// shows it.
+std::unique_ptr<ArenaSlice> madeSlice (const SliceInfo& record, SliceIdentity&& identity, juce::Point<float> offset)
+{
+    auto slice = std::make_unique<ArenaSlice>();
+    takeRecord (*slice, record, std::move (identity));
+    slice->createHeldStageItem();
+
+    if (auto* item = slice->getStageItem())
+    {
+        placeAsImported (*item, offset);
+
+        // Worked out here, where it costs no frame: the stage orders its
+        // items by it.
+        item->getTransformedOutlineArea();
+    }
+
+    return slice;
+}
+} // namespace
+
+StageModel::PreparedMergePtr StageModel::prepareMerge (std::vector<SliceIdentity> identities, juce::Array<ScreenInfo> newScreens,
+                                                       juce::Point<int> size)
+{
+    PreparedMergePtr prepared (new PreparedMerge());
+    auto& p = *prepared;
+    p.saved = std::move (identities);
+    p.compositionSize = size;
+    p.screens = std::move (newScreens);
+
+    for (auto& info : p.screens)
+        for (auto& record : info.slices)
+            p.fresh.push_back ({ record.uniqueId, record.name, inputPointsOf (record), outputPointsOf (record) });
+
+    p.matches = matchSlices (p.saved, p.fresh);
+    p.carried.assign (p.fresh.size(), -1);
+    p.uses.assign (p.saved.size(), 0);
+
+    for (size_t i = 0; i < p.fresh.size(); ++i)
+        if (const auto match = p.matches[i]; match >= 0 && p.uses[(size_t) match]++ == 0)
+            p.carried[i] = match;
+
+    p.made.resize (p.fresh.size());
+    const auto offset = compositionOffset (size);
+
+    // The records that take no old slice over, each made on its own: on a
+    // few threads when there are thousands (another preset), which also
+    // spreads the cost of the fresh memory they take.
+    std::vector<std::pair<size_t, const SliceInfo*>> toMake;
+
+    {
+        size_t i = 0;
+
+        for (auto& info : p.screens)
+            for (auto& record : info.slices)
+            {
+                if (p.carried[i] < 0)
+                    toMake.emplace_back (i, &record);
+
+                ++i;
+            }
+    }
+
+    doInParallel (toMake.size(), 256, [&p, &toMake, offset] (size_t begin, size_t end)
+    {
+        for (auto k = begin; k < end; ++k)
+        {
+            const auto [i, record] = toMake[k];
+            auto& made = p.made[i];
+            made.slice = madeSlice (*record, std::move (p.fresh[i]), offset);
+
+            // A slice that continues an old one takes that one's name and
+            // placement when it is swapped in: its node is written then.
+            if (p.matches[i] < 0)
+            {
+                made.node = sliceValues (*made.slice);
+                made.node->node = made.slice->toValueTree();
+            }
+        }
+    });
+
+    return prepared;
+}
+
 int StageModel::mergeScreens (const juce::Array<ScreenInfo>& newScreens)
 {
+    auto prepared = prepareMerge (identitiesForMerge(), newScreens, compositionSize);
+    return mergePrepared (*prepared, nullptr);
+}
+
+int StageModel::mergeScreens (PreparedMergePtr prepared, juce::Array<StageItem*>& leaving)
+{
+    if (prepared == nullptr)
+        return 0;
+
+    // Made for other slices, or for another composition: worked out again.
+    if (! isMadeForThisModel (*prepared))
+    {
+        auto again = prepareMerge (identitiesForMerge(), std::move (prepared->screens), compositionSize);
+        stored->leftovers.merges.push_back (std::move (prepared));
+        prepared = std::move (again);
+    }
+
+    const auto relinked = mergePrepared (*prepared, &leaving);
+    stored->leftovers.merges.push_back (std::move (prepared));
+    return relinked;
+}
+
+int StageModel::mergePrepared (PreparedMerge& prepared, juce::Array<StageItem*>* leaving)
+{
+    // Nodes written for slices of an earlier merge that no store took.
+    for (auto& [slice, values] : stored->preparedNodes)
+        if (stored->keepReleasedNodes)
+            stored->leftovers.nodes.push_back (std::move (values.node));
+
+    stored->preparedNodes.clear();
+
     std::unordered_set<juce::int64> switchedOff;
     std::vector<ArenaSlice*> oldSlices;
-    std::vector<SliceIdentity> saved;
+    std::vector<juce::String> oldNames;
 
-    // The old slices' point lists move into their identities: a slice carried
-    // over takes the record's lists, one gone is deleted.
     for (auto* screen : screens)
     {
         if (! screen->enabled)
@@ -1215,51 +1534,32 @@ int StageModel::mergeScreens (const juce::Array<ScreenInfo>& newScreens)
         for (auto* slice : screen->slices)
         {
             oldSlices.push_back (slice);
-            saved.push_back ({ slice->uniqueId, slice->name, std::move (slice->inputPoints), std::move (slice->outputPoints) });
+            oldNames.push_back (slice->name);
         }
     }
 
-    std::vector<SliceIdentity> fresh;
-    fresh.reserve (saved.size());
+    auto& fresh = prepared.fresh;
+    const auto& matches = prepared.matches;
+    const auto& carried = prepared.carried;
+    const auto& uses = prepared.uses;
 
-    for (auto& info : newScreens)
-        for (auto& record : info.slices)
-            fresh.push_back ({ record.uniqueId, record.name, inputPointsOf (record), outputPointsOf (record) });
-
-    const auto matches = matchSlices (saved, fresh);
-
-    // The first new slice that continues an old one takes the old object
-    // over, any later one is made anew. Every matched old slice's placement
-    // is taken as it is now, before any slice changes, unless the one slice
-    // that continues it keeps it as it is.
+    // Every matched old slice's placement is taken as it is now, before any
+    // slice changes, unless the one slice that continues it keeps it as it
+    // is.
     auto& asRead = stored->placementsAsRead;
-    std::vector<int> carried (fresh.size(), -1);
     std::vector<char> sameOutline (fresh.size(), 0), comesBack (fresh.size(), 0);
     std::vector<std::optional<juce::AffineTransform>> fromText (fresh.size());
-    std::vector<int> uses (oldSlices.size(), 0);
-
-    for (size_t i = 0; i < fresh.size(); ++i)
-    {
-        const auto match = matches[i];
-        if (match < 0)
-            continue;
-
-        const auto m = (size_t) match;
-
-        if (uses[m]++ == 0)
-            carried[i] = match;
-    }
 
     {
         size_t k = 0;
 
-        for (auto& info : newScreens)
+        for (auto& info : prepared.screens)
             for (auto& record : info.slices)
             {
                 if (carried[k] >= 0)
                 {
                     const auto m = (size_t) carried[k];
-                    sameOutline[k] = sameBits (saved[m].inputPoints, fresh[k].inputPoints)
+                    sameOutline[k] = sameBits (oldSlices[m]->inputPoints, fresh[k].inputPoints)
                                   && sameBits (oldSlices[m]->rotation, record.inputOrientation) ? 1 : 0;
 
                     if (auto* item = oldSlices[m]->getStageItem(); item != nullptr && uses[m] == 1)
@@ -1286,7 +1586,7 @@ int StageModel::mergeScreens (const juce::Array<ScreenInfo>& newScreens)
                 placements[(size_t) match] = item->positionToValueTree();
 
     // The old screens let go of their slices; those not carried over are
-    // deleted once the new screens stand.
+    // deleted (or put aside) once the new screens stand.
     std::vector<std::unique_ptr<ArenaSlice>> old;
     old.reserve (oldSlices.size());
 
@@ -1307,14 +1607,15 @@ int StageModel::mergeScreens (const juce::Array<ScreenInfo>& newScreens)
     size_t i = 0;
     int relinked = 0;
 
-    for (auto& info : newScreens)
+    for (auto& info : prepared.screens)
     {
         // The host's records of a screen that came back unchanged are moved
-        // over rather than copied.
+        // over rather than copied; those of another are moved in from the
+        // prepared merge, which keeps nothing of them.
         const auto at = (size_t) screens.size();
         const bool sameScreen = at < oldScreens.size() && oldScreens[at]->uniqueId == info.uniqueId
                              && sameRecords (oldScreens[at]->sliceInfos, info.slices);
-        auto screen = emptyScreen (info, ! sameScreen);
+        auto screen = emptyScreen (info, false);
 
         if (sameScreen)
             screen->sliceInfos.swapWith (oldScreens[at]->sliceInfos);
@@ -1344,23 +1645,26 @@ int StageModel::mergeScreens (const juce::Array<ScreenInfo>& newScreens)
             }
             else
             {
-                slice = std::make_unique<ArenaSlice>();
-                takeRecord (*slice, record, std::move (fresh[i]));
-                slice->createStageItem();
+                auto& made = prepared.made[i];
+                slice = std::move (made.slice);
 
                 if (auto* item = slice->getStageItem())
                 {
-                    placeAsImported (*item, offset);
-
                     if (match >= 0)
                         item->positionFromValueTree (placements[(size_t) match]);
+
+                    // Shown ahead by the controller, else here.
+                    item->showPlacement();
                 }
+
+                if (made.node)
+                    stored->preparedNodes.emplace (slice.get(), std::move (*made.node));
             }
 
             if (match >= 0)
             {
                 // The item keeps the name it was built with; the slice takes the old one.
-                slice->name = saved[(size_t) match].name;
+                slice->name = oldNames[(size_t) match];
                 ++relinked;
             }
 
@@ -1374,20 +1678,109 @@ int StageModel::mergeScreens (const juce::Array<ScreenInfo>& newScreens)
             ++i;
         }
 
+        if (! sameScreen)
+            screen->sliceInfos = std::move (info.slices);
+
         screens.add (screen.release());
     }
 
     // The old slices left over are gone from the host's setup: deleted from
-    // the last to the first, as the screens delete theirs.
+    // the last to the first, as the screens delete theirs. Put aside, they
+    // tell their focals the same, in the same order, and leave the stage.
     while (! old.empty())
     {
-        if (old.back() != nullptr)
-            asRead.erase (old.back().get());
+        if (auto& slice = old.back(); slice != nullptr)
+        {
+            asRead.erase (slice.get());
+
+            if (leaving != nullptr)
+            {
+                slice->releaseListeners();
+
+                if (auto* item = slice->getStageItem())
+                    leaving->add (item);
+
+                stored->leftovers.slices.push_back (std::move (slice));
+            }
+        }
 
         old.pop_back();
     }
 
+    if (leaving != nullptr)
+        for (auto& screen : oldScreens)
+            stored->leftovers.screens.push_back (std::move (screen));
+
     return relinked;
+}
+
+bool StageModel::hasLeftovers() const
+{
+    return ! stored->leftovers.isEmpty();
+}
+
+void StageModel::keepReleasedNodesForLater (bool shouldKeep)
+{
+    stored->keepReleasedNodes = shouldKeep;
+}
+
+bool StageModel::releaseLeftovers (int budget)
+{
+    auto& leftovers = stored->leftovers;
+
+    while (budget > 0 && ! leftovers.isEmpty())
+    {
+        if (! leftovers.nodes.empty())
+        {
+            leftovers.nodes.pop_back();
+            --budget;
+        }
+        else if (! leftovers.slices.empty())
+        {
+            leftovers.slices.pop_back();
+            --budget;
+        }
+        else if (! leftovers.screens.empty())
+        {
+            // A screen's records one at a time: thousands of point lists.
+            auto& records = leftovers.screens.back()->sliceInfos;
+
+            if (records.isEmpty())
+                leftovers.screens.pop_back();
+            else
+                records.removeLast();
+
+            --budget;
+        }
+        else
+        {
+            // What a prepared merge made and nobody took, then the records
+            // and identities it still holds, one at a time.
+            auto& merge = *leftovers.merges.back();
+            auto& made = merge.made;
+
+            while (! made.empty() && made.back().slice == nullptr && ! made.back().node)
+                made.pop_back();
+
+            while (! merge.screens.isEmpty() && merge.screens.getReference (merge.screens.size() - 1).slices.isEmpty())
+                merge.screens.removeLast();
+
+            if (! made.empty())
+                made.pop_back();
+            else if (! merge.screens.isEmpty())
+                merge.screens.getReference (merge.screens.size() - 1).slices.removeLast();
+            else if (! merge.saved.empty())
+                merge.saved.pop_back();
+            else if (! merge.fresh.empty())
+                merge.fresh.pop_back();
+            else
+                leftovers.merges.pop_back();
+
+            --budget;
+        }
+    }
+
+    return ! leftovers.isEmpty();
 }
 
 //==============================================================================

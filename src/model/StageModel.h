@@ -5,10 +5,12 @@
 #include "model/Look.h"
 #include "model/MappingGeometry.h"
 #include "model/PreviewMesh.h"
+#include "model/SliceMatching.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
+#include <vector>
 
 namespace corvadine
 {
@@ -54,6 +56,11 @@ public:
     // written beside it.
     juce::ValueTree writeLooksTree();
 
+    // What writeLooksTree and storeLooksTree do to the stage on their way,
+    // without writing: every focal they would write gets its coverage and
+    // covered-slice buttons brought up to date.
+    void updateFocalCoverage();
+
     // The store of a commit, one subtree each: afterwards the document is
     // what FileLess::replaceChild (writeArenaScreensTree()) and
     // FileLess::replaceChild (writeLooksTree()) would leave (the subtree
@@ -66,6 +73,12 @@ public:
     // anyone else since, is written afresh.
     void storeArenaScreensTree (juce::ValueTree& document);
     void storeLooksTree (juce::ValueTree& document);
+    // The screens' store in parts: the screens in order until the time
+    // (juce::Time::getMillisecondCounterHiRes) has passed, the rest left as
+    // they were; false until every screen is stored. Calling it again goes
+    // on (a screen stored already is passed quickly). In between, the
+    // document holds some screens as they were and some as they are.
+    bool storeArenaScreensTreeUntil (juce::ValueTree& document, double untilMs);
 
     // Replaces all screens by new ones built from the host's records, each
     // slice placed where the host's composition puts it on the stage (the
@@ -88,6 +101,61 @@ public:
     // screen's items afresh (the new items start hidden, and those of the
     // screens kept off are hidden).
     int mergeScreens (const juce::Array<ScreenInfo>& newScreens);
+
+    // A merge made ready ahead of time, on any thread, so that the message
+    // thread only swaps it in: which old slice each new record continues,
+    // and the slices new to the setup made (items placed as an import
+    // places them, off the stage) with the document nodes the next store
+    // writes for them. Deleted on the message thread only (it holds
+    // components).
+    struct PreparedMerge;
+
+    struct PreparedMergeDeleter
+    {
+        void operator() (PreparedMerge*) const;
+    };
+
+    using PreparedMergePtr = std::unique_ptr<PreparedMerge, PreparedMergeDeleter>;
+
+    // What a merge made ahead of time matches against: every slice's
+    // identity as it is now, in model order.
+    std::vector<SliceIdentity> identitiesForMerge() const;
+
+    // Makes a merge of the screens ready for a model whose slices have these
+    // identities and whose composition will have this size. Touches nothing
+    // but its arguments and what it makes, so it may run on any thread: the
+    // items it makes hold their transforms (TransformableComponent::
+    // holdTransform) until the message thread shows them, which the merge
+    // does for any still held.
+    static PreparedMergePtr prepareMerge (std::vector<SliceIdentity> identities, juce::Array<ScreenInfo> newScreens,
+                                          juce::Point<int> compositionSize);
+
+    // The screens a prepared merge brings; empty when there is none.
+    static const juce::Array<ScreenInfo>& screensOf (const PreparedMerge* prepared);
+    // The items of the slices a prepared merge made, in document order.
+    static juce::Array<StageItem*> itemsMadeBy (const PreparedMerge* prepared);
+    // A prepared merge that will not be taken, deleted with the leftovers.
+    void putAside (PreparedMergePtr prepared);
+
+    // The merge above, made from what was prepared (worked out afresh when
+    // a slice's identity or the composition size differs from what it was
+    // made for). The slices gone
+    // from the setup are not deleted here: their items are added to
+    // `leaving` (the caller takes them off the stage), and they wait, with
+    // everything else the merge and the stores let go of, for
+    // releaseLeftovers. Their focals have let go of them already.
+    int mergeScreens (PreparedMergePtr prepared, juce::Array<StageItem*>& leaving);
+
+    // Deletes some of what merges and stores let go of (slices gone from the
+    // setup, their screens' old records, document nodes): at most `budget`
+    // pieces. True while some are left. Meant for idle time.
+    bool releaseLeftovers (int budget);
+    bool hasLeftovers() const;
+
+    // Whether the stores keep the document nodes they let go of for
+    // releaseLeftovers rather than freeing them at once; for an owner that
+    // calls it in idle time. Off at first.
+    void keepReleasedNodesForLater (bool shouldKeep);
 
     // Works out, for at most `budget` slices whose placement or outline has
     // changed since they were last looked at, what placement their own
@@ -120,6 +188,11 @@ private:
     std::unique_ptr<StoredSubtrees> stored;
 
     mapping::TriangleCache& trianglesOfSlices() const;
+
+    // The merge itself, from a prepared merge that matches the model.
+    int mergePrepared (PreparedMerge& prepared, juce::Array<StageItem*>* leaving);
+    // Whether the merge was made for the slices as they are now.
+    bool isMadeForThisModel (const PreparedMerge& prepared) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageModel)
 };

@@ -60,6 +60,49 @@ TEST (ScreenRebuild, PlacesTheCompositionCentredOnTheStage)
     EXPECT_EQ (test::placedBounds (*model->screens[0]->slices[0]).getCentre(), juce::Point<float> (50000, 5000));
 }
 
+// An imported slice stands where its own "position" text puts it back, so a
+// save and reopen, or the next relink, finds it where it is and moves
+// nothing (the text keeps six significant digits: a slice far from the
+// stage's origin would otherwise move by up to 0.05 at its first relink).
+TEST (ScreenRebuild, ImportedPlacementsAreThoseTheirTextGivesBack)
+{
+    using test::rectangleSlice;
+    const auto before = test::screenOf (1, { rectangleSlice (1, "a", { 12.345678f, 7.654321f, 101.1f, 33.3f }),
+                                             rectangleSlice (2, "b", { 1234.5678f, 999.99f, 0.3f, 77.77f }) });
+    auto after = before;
+    after.slices.add (rectangleSlice (3, "new", { 333.33333f, 666.66666f, 11.11111f, 22.22222f }));
+
+    auto model = test::modelWith ({ 1921, 1081 }, { before });
+    std::vector<juce::AffineTransform> imported;
+
+    const auto comesBackFromText = [] (ArenaSlice& slice)
+    {
+        auto* item = slice.getStageItem();
+        const auto fromText = item->placementFromOwnText();
+        ASSERT_TRUE (fromText.has_value()) << slice.name;
+        EXPECT_EQ (*fromText, item->committedTransform) << slice.name;
+        EXPECT_EQ (item->getTransform(), item->committedTransform) << slice.name;
+    };
+
+    for (auto* slice : slicesOf (*model))
+    {
+        comesBackFromText (*slice);
+        imported.push_back (slice->getStageItem()->committedTransform);
+    }
+
+    ASSERT_EQ (model->mergeScreens ({ after }), 2);
+    const auto merged = slicesOf (*model);
+    ASSERT_EQ (merged.size(), 3u);
+
+    for (size_t i = 0; i < merged.size(); ++i)
+    {
+        comesBackFromText (*merged[i]);
+
+        if (i < imported.size())
+            EXPECT_EQ (merged[i]->getStageItem()->committedTransform, imported[i]) << merged[i]->name;
+    }
+}
+
 TEST (ScreenRebuild, TakesTheMaskAndTheOutputContourWhenTheSliceHasThem)
 {
     auto withBoth = test::rectangleSlice (1, "masked", { 0, 0, 100, 100 });
@@ -256,11 +299,13 @@ TEST (ScreenRebuild, PlacesTheRealHostSetupInsideTheCompositionFrame)
         for (int i = 0; i < placed.size(); ++i)
         {
             const auto expected = slice->inputPoints[i] + frame.getPosition();
-            EXPECT_NEAR (placed[i].x, expected.x, 0.01f) << slice->name << " point " << i;
-            EXPECT_NEAR (placed[i].y, expected.y, 0.01f) << slice->name << " point " << i;
+            // As near as the placement's text keeps it (six significant
+            // digits: a tenth of a unit this far out on the stage).
+            EXPECT_NEAR (placed[i].x, expected.x, 0.1f) << slice->name << " point " << i;
+            EXPECT_NEAR (placed[i].y, expected.y, 0.1f) << slice->name << " point " << i;
         }
 
-        EXPECT_TRUE (frame.expanded (0.01f).contains (test::placedBounds (*slice))) << slice->name;
+        EXPECT_TRUE (frame.expanded (0.1f).contains (test::placedBounds (*slice))) << slice->name;
     }
 
     // The same setup again: every slice continues itself, user moves kept,
