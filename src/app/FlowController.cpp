@@ -122,18 +122,31 @@ FlowController::FlowController (StageComponent* stageToUse, LookInspector* inspe
     jassert (stage != nullptr && inspector != nullptr);
     lockSync.callback = [this] { syncLockButtons(); };
     relinkMerge.callback = [this] { mergeArrivedRead(); };
-    placementLearner.step = [this]
+    idleWork.step = [this]
     {
         if (model == nullptr)
             return false;
 
-        // Some 4 ms at a time, well within a frame: a show's thousands of
-        // slices are known within a tenth of a second or so of the store.
+        // A relink's passes have the message loop to themselves.
+        if (relinkPass.isPending())
+            return true;
+
+        // Some 4 ms at a time, well within a frame: what a relink of a
+        // show's thousands of slices let go of is gone, and its placements
+        // known, within a tenth of a second or so.
         const auto until = juce::Time::getMillisecondCounterHiRes() + 4.0;
         bool more = true;
 
         while (more && juce::Time::getMillisecondCounterHiRes() < until)
-            more = model->learnPlacements (64);
+            more = model->releaseLeftovers (16);
+
+        if (! more)
+        {
+            more = true;
+
+            while (more && juce::Time::getMillisecondCounterHiRes() < until)
+                more = model->learnPlacements (64);
+        }
 
         return more;
     };
@@ -165,6 +178,15 @@ FlowController::FlowController (StageComponent* stageToUse, LookInspector* inspe
 
 FlowController::~FlowController()
 {
+    // A relink's store that waits for its pass goes into the document now,
+    // which the store's own destructor then writes if its save is pending.
+    relinkPass.cancel();
+
+    if (documentStorePending && model != nullptr)
+        storeDocumentTrees();
+
+    relinkStoreHold.reset();
+
     // A read still running finds nobody to deliver to: its result is
     // dropped, and the thread is waited for (it touches nothing of the
     // controller's, so only the read itself is waited for).
@@ -179,8 +201,9 @@ FlowController::~FlowController()
     arrivedRead.reset();
     relinkReadHold.reset();
     relinkMerge.cancelPendingUpdate();
+    relinkPass.cancel();
     lockSync.cancelPendingUpdate();
-    placementLearner.stopTimer();
+    idleWork.stopTimer();
 
     // The application deletes the stage and the inspector first; should
     // either still exist, nothing of it may call into a deleted controller.
@@ -262,6 +285,9 @@ void FlowController::loadDocument()
     const PollHold hold (*this);
     ++busy;
 
+    // A relink's store still waiting belongs to the model being replaced.
+    storeHeldChanges();
+
     // A poller's read still running belongs to the document being replaced.
     ++relinkReadGeneration;
 
@@ -300,6 +326,8 @@ void FlowController::loadDocument()
 
     auto newModel = std::make_unique<StageModel>();
     newModel->compositionSize = composition;
+    // What its stores let go of is freed in idle time (see idleWork).
+    newModel->keepReleasedNodesForLater (true);
     model = std::move (newModel);
 
     // The guide image.
@@ -463,6 +491,23 @@ void FlowController::refillStage()
 void FlowController::storeDocument()
 {
     ++storeCount;
+
+    // Held back while a relink swaps the stage: see storeRelinkedDocumentPart.
+    if (documentStoreHeld)
+    {
+        documentStorePending = true;
+        return;
+    }
+
+    storeDocumentTrees();
+    rebuildFocalDrawerSlices();
+    handPreviewMesh();
+    startIdleWork();
+}
+
+void FlowController::storeDocumentTrees()
+{
+    documentStorePending = false;
     // Only what changed since the last store is touched in the document:
     // the looks subtree holds tens of thousands of nodes, a gesture changes
     // a few of them.
@@ -480,11 +525,20 @@ void FlowController::storeDocument()
 
     model->storeLooksTree (document);
     startDeferredSave();
-    rebuildFocalDrawerSlices();
-    handPreviewMesh();
+}
 
-    if (! placementLearner.isTimerRunning())
-        placementLearner.startTimer (5);
+void FlowController::storeHeldChanges()
+{
+    if (documentStorePending && model != nullptr)
+        storeDocumentTrees();
+}
+
+void FlowController::startIdleWork()
+{
+    // A tick of some 4 ms every 5 ms: the window's events are read between
+    // two (a timer that came due during a tick would run right after it).
+    if (! idleWork.isTimerRunning())
+        idleWork.startTimer (5);
 }
 
 void FlowController::setGlPreview (bool open)
@@ -567,15 +621,16 @@ int FlowController::relinkScreenSetup (const juce::String& setupPath)
 
     // Buffers of its own: a poller's read may still be using the kept ones.
     ScreenSetupReadBuffers buffers;
-    return mergeScreenSetupRead (setupPath, readSetupFileForRelink (setupPath, buffers));
+    auto read = readSetupFileForRelink (setupPath, buffers);
+    return mergeScreenSetupRead (setupPath, read, false);
 }
 
-int FlowController::mergeScreenSetupRead (const juce::String& setupPath, const SetupFileRead& setupRead)
+int FlowController::mergeScreenSetupRead (const juce::String& setupPath, SetupFileRead& setupRead, bool holdDocumentStore)
 {
     const PollHold hold (*this);
     ++busy;
 
-    const auto& read = setupRead.contents;
+    auto& read = setupRead.contents;
 
     // Not XML, or not all of it yet: the host may be in the middle of
     // writing it. The document stays as it is and the next change of the
@@ -605,7 +660,8 @@ int FlowController::mergeScreenSetupRead (const juce::String& setupPath, const S
         }
     }
 
-    const auto& screens = read.screens;
+    // The screens are in the merge the reading thread prepared, when it did.
+    const auto& screens = setupRead.prepared != nullptr ? StageModel::screensOf (setupRead.prepared.get()) : read.screens;
 
     if (screens.isEmpty())
     {
@@ -626,8 +682,19 @@ int FlowController::mergeScreenSetupRead (const juce::String& setupPath, const S
     }
 
     lastRelinkRoad = RelinkRoad::merged;
+
+    // Made here when the reading thread did not (the "Relink" menu reads on
+    // this thread), with the slices' identities and the mode of now.
+    if (setupRead.prepared == nullptr)
+        setupRead.prepared = StageModel::prepareMerge (model->identitiesForMerge(), std::move (read.screens), size);
+
     stage->clearStage();
-    const auto relinked = model->mergeScreens (screens);
+
+    // The slices gone from the setup leave the stage now and are deleted in
+    // idle time, with the rest of what the merge lets go of.
+    juce::Array<StageItem*> leaving;
+    const auto relinked = model->mergeScreens (std::move (setupRead.prepared), leaving);
+    stage->takeOffStage (leaving);
 
     // The slices come in locked as the mode has them, their buttons in line,
     // before they are stacked, so that the stack puts them where it puts
@@ -641,18 +708,33 @@ int FlowController::mergeScreenSetupRead (const juce::String& setupPath, const S
     refillStage();
 
     // The inspector answers with every screen's flag and a store of the
-    // document; the store is made here only when it did not.
+    // document; the store is made here only when it did not. When the store
+    // is held, only what it shows is brought up to date here (the focals'
+    // coverage and buttons, the drawers, the preview); the document follows
+    // in a pass of its own.
     const auto storesBefore = storeCount;
-    inspector->setScreens (model->writeScreenFlagsTree());
+
+    {
+        const juce::ScopedValueSetter<bool> holding (documentStoreHeld, holdDocumentStore);
+        inspector->setScreens (model->writeScreenFlagsTree());
+
+        if (storeCount == storesBefore)
+            storeDocument();
+    }
+
+    if (documentStorePending)
+    {
+        model->updateFocalCoverage();
+        rebuildFocalDrawerSlices();
+        handPreviewMesh();
+    }
 
     if (setupPath.isNotEmpty())
         armPoller (setupPath, setupRead.modifiedMs);
     else
         stopPoller();
 
-    if (storeCount == storesBefore)
-        storeDocument();
-
+    startIdleWork();
     --busy;
     return relinked;
 }
@@ -710,7 +792,7 @@ void FlowController::fileChanged (const juce::String& changedPath)
 
 bool FlowController::isRelinkReadPending() const noexcept
 {
-    return relinkReadHold != nullptr;
+    return relinkReadHold != nullptr || relinkStoreHold != nullptr;
 }
 
 void FlowController::startRelinkRead (const juce::String& setupPath)
@@ -727,23 +809,37 @@ void FlowController::startRelinkRead (const juce::String& setupPath)
     if (relinkReadBuffers == nullptr)
         relinkReadBuffers = std::make_shared<ScreenSetupReadBuffers>();
 
+    // The merge is made ready on the thread too, against the slices as they
+    // are now: only a load or another relink changes them, and either drops
+    // this read (a merge made for slices that differ is worked out again).
+    auto identities = std::make_shared<std::vector<SliceIdentity>> (model->identitiesForMerge());
+
     // The thread owns copies of everything it uses and hands its result to
-    // the message loop; a controller deleted meanwhile gets nothing.
+    // the message loop; a controller deleted meanwhile gets nothing. What
+    // the thread made holds components: it is handed over and deleted on
+    // the message thread whatever becomes of it.
     relinkReader = std::thread ([path = juce::String (setupPath).toStdString(),
                                  cancel = relinkReaderCancel,
                                  buffers = relinkReadBuffers,
                                  owner = juce::WeakReference<FlowController> (this),
-                                 generation]
+                                 identities,
+                                 generation]() mutable
     {
         auto read = std::make_shared<SetupFileRead> (readSetupFileForRelink (juce::String::fromUTF8 (path.c_str()), *buffers));
 
         if (cancel->load())
             return;
 
+        if (auto& contents = read->contents; contents.parsed && ! contents.screens.isEmpty())
+            read->prepared = StageModel::prepareMerge (std::move (*identities), std::move (contents.screens), contents.compositionSize);
+
+        // Let go of here, not by the message thread's wait for this one.
+        identities.reset();
+
         juce::MessageManager::callAsync ([owner, generation, path, read]
         {
             if (auto* controller = owner.get())
-                controller->relinkReadArrived (generation, juce::String::fromUTF8 (path.c_str()), std::move (*read));
+                controller->relinkReadArrived (generation, juce::String::fromUTF8 (path.c_str()), read);
         });
     });
 }
@@ -754,7 +850,7 @@ void FlowController::joinRelinkReader()
         relinkReader.join();
 }
 
-void FlowController::relinkReadArrived (std::uint64_t generation, const juce::String& setupPath, SetupFileRead read)
+void FlowController::relinkReadArrived (std::uint64_t generation, const juce::String& setupPath, std::shared_ptr<SetupFileRead> read)
 {
     // The thread has handed over its result and is ending.
     joinRelinkReader();
@@ -762,7 +858,10 @@ void FlowController::relinkReadArrived (std::uint64_t generation, const juce::St
     if (relinkReadHold == nullptr)
         return;
 
-    arrivedRead = std::make_unique<ArrivedRead> (ArrivedRead { generation, setupPath, std::move (read) });
+    arrivedRead = std::make_unique<ArrivedRead>();
+    arrivedRead->generation = generation;
+    arrivedRead->path = setupPath;
+    arrivedRead->read = std::move (read);
     mergeArrivedRead();
 }
 
@@ -776,17 +875,121 @@ void FlowController::mergeArrivedRead()
     if (busy > 0 || pollHolds > (relinkReadHold != nullptr ? 1 : 0))
         return;
 
+    // Overtaken by a newer read, a relink or a load, or read from a file
+    // that is no longer the watched one: dropped, and what the reading
+    // thread made deleted in idle time.
+    if (arrivedRead->generation != relinkReadGeneration || arrivedRead->path != FileWatcher::path)
+    {
+        relinkPass.cancel();
+        const auto arrived = std::move (arrivedRead);
+
+        if (model != nullptr)
+            model->putAside (std::move (arrived->read->prepared));
+
+        relinkReadHold.reset();
+        startIdleWork();
+        return;
+    }
+
+    // The new items first join the stage hidden, a few milliseconds of them
+    // a pass, so that the pass that swaps them in has less to do.
+    if (! readyItemsAhead (*arrivedRead))
+    {
+        relinkPass.request();
+        return;
+    }
+
+    relinkPass.cancel();
     const auto arrived = std::move (arrivedRead);
     // Released after the merge: the poll starts again from the time the
     // file had before it was read.
     const auto hold = std::move (relinkReadHold);
 
-    // Overtaken by a newer read, a relink or a load, or read from a file
-    // that is no longer the watched one.
-    if (arrived->generation != relinkReadGeneration || arrived->path != FileWatcher::path)
-        return;
+    // The stage takes the new setup in this pass; the document follows in
+    // the next passes, unless a save comes first (the store writes it then).
+    // The poll waits for that too.
+    {
+    mergeScreenSetupRead (arrived->path, *arrived->read, true);
+    }
 
-    mergeScreenSetupRead (arrived->path, arrived->read);
+    if (documentStorePending)
+    {
+        relinkStoreHold = std::make_unique<PollHold> (*this);
+        relinkPass.request();
+    }
+}
+
+bool FlowController::readyItemsAhead (ArrivedRead& arrived)
+{
+    auto& prepared = arrived.read->prepared;
+
+    if (prepared == nullptr)
+        return true;
+
+    if (! arrived.aheadOrdered)
+    {
+        // In the order the stage will stack them (they all take the mode's
+        // lock), so that it finds them in order.
+        arrived.ahead = StageComponent::inStackingOrder (StageModel::itemsMadeBy (prepared.get()));
+        arrived.aheadOrdered = true;
+        return false;
+    }
+
+    // Done in an earlier pass: the swap has this one to itself.
+    if (arrived.aheadDone == arrived.ahead.size())
+        return true;
+
+    const auto until = juce::Time::getMillisecondCounterHiRes() + 5.0;
+    const bool locked = lookModeIndex >= 0;
+
+    while (arrived.aheadDone < arrived.ahead.size() && juce::Time::getMillisecondCounterHiRes() < until)
+    {
+        juce::Array<StageItem*> batch;
+
+        for (auto end = std::min (arrived.aheadDone + 64, arrived.ahead.size()); arrived.aheadDone < end; ++arrived.aheadDone)
+        {
+            auto* item = arrived.ahead[arrived.aheadDone];
+            item->showPlacement();
+            item->setLockedQuietly (locked);
+            batch.add (item);
+        }
+
+        stage->adoptAhead (batch);
+    }
+
+    return false;
+}
+
+void FlowController::continueRelink()
+{
+    if (arrivedRead != nullptr)
+        mergeArrivedRead();
+    else if (relinkStoreHold != nullptr)
+        storeRelinkedDocumentPart();
+}
+
+void FlowController::storeRelinkedDocumentPart()
+{
+    if (documentStorePending && model != nullptr)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        // The screens a few milliseconds at a time, then the looks with
+        // the rest in a pass of their own.
+        if (! model->storeArenaScreensTreeUntil (document, start + 5.0)
+            || juce::Time::getMillisecondCounterHiRes() - start > 2.0)
+        {
+            relinkPass.request();
+            return;
+        }
+
+        storeDocumentTrees();
+    }
+
+    startIdleWork();
+
+    // The poll waits no more.
+    relinkStoreHold.reset();
 }
 
 //==============================================================================

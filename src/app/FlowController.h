@@ -9,6 +9,7 @@
 #include "stage/StageComponent.h"
 #include "stage/StageItem.h"
 #include "preview/StagePreview.h"
+#include "platform/NextPass.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -142,6 +143,12 @@ private:
     // hands it the mesh of the visible slices.
     void handPreviewMesh();
 
+    // The document's part of storeDocument: the screens, the host link and
+    // the looks written, the deferred save started.
+    void storeDocumentTrees();
+    // Writes a store that a relink held back, if any (also before every save).
+    void storeHeldChanges() override;
+
     // Stores the "looks" subtree alone, starts the deferred save and
     // refreshes the focal drawers' slice lists.
     void storeLooks();
@@ -180,6 +187,9 @@ private:
         bool exists = false;
         juce::int64 modifiedMs = 0;
         ScreenSetupFileRead contents;
+        // The merge of the setup's screens, made ready by the poller's
+        // reading thread (the screens moved into it); null when not made.
+        StageModel::PreparedMergePtr prepared;
     };
 
     static SetupFileRead readSetupFileForRelink (const juce::String& setupPath, ScreenSetupReadBuffers& buffers);
@@ -187,12 +197,15 @@ private:
     // The relink after its read: merges the screens into the model and
     // rebuilds stage and document, or takes the unreadable or the empty
     // setup's road.
-    int mergeScreenSetupRead (const juce::String& setupPath, const SetupFileRead& read);
+    // With the document's store held, the stage and what it shows take the
+    // new setup and the document waits for storeHeldChanges: a relink of
+    // thousands of new slices fits no frame otherwise.
+    int mergeScreenSetupRead (const juce::String& setupPath, SetupFileRead& read, bool holdDocumentStore);
 
     // The poller's relink: the read on its thread, its result on the message
     // thread, merged when nothing else holds the poll.
     void startRelinkRead (const juce::String& setupPath);
-    void relinkReadArrived (std::uint64_t generation, const juce::String& setupPath, SetupFileRead read);
+    void relinkReadArrived (std::uint64_t generation, const juce::String& setupPath, std::shared_ptr<SetupFileRead> read);
     void mergeArrivedRead();
     void joinRelinkReader();
 
@@ -219,7 +232,12 @@ private:
     {
         std::uint64_t generation = 0;
         juce::String path;
-        SetupFileRead read;
+        std::shared_ptr<SetupFileRead> read;
+        // Its new items in the order they join the stage ahead, hidden, and
+        // how many have (see StageComponent::adoptAhead).
+        std::vector<StageItem*> ahead;
+        bool aheadOrdered = false;
+        size_t aheadDone = 0;
     };
 
     int pollHolds = 0;
@@ -277,10 +295,28 @@ private:
         }
     };
 
-    // In idle time after a store: works out what the slices' placements
-    // come back as from their text, so that the next relink (the first one
-    // too) need not.
-    IdleTask placementLearner;
+    // In idle time after a store or a relink: deletes what the relink let
+    // go of (the slices gone from the setup, old document nodes), then
+    // works out what the slices' placements come back as from their text,
+    // so that the next relink (the first one too) need not.
+    IdleTask idleWork;
+    void startIdleWork();
+
+    // While set, storeDocument only notes that a store is due
+    // (documentStorePending) for storeHeldChanges to make.
+    bool documentStoreHeld = false;
+    bool documentStorePending = false;
+    // The poller's relink in passes of the message loop: the new items
+    // readied on the stage, then the swap, then the document's store; and
+    // the store's hold on the poll.
+    NextPass relinkPass { [this] { continueRelink(); } };
+    std::unique_ptr<PollHold> relinkStoreHold;
+    void continueRelink();
+    // Readies some of the new items of an arrived read; true once all are.
+    bool readyItemsAhead (ArrivedRead& arrived);
+    // Stores a part of a relink's held store, and asks for a pass more
+    // while parts are left.
+    void storeRelinkedDocumentPart();
 
     // Told apart from the raw pointers: the stage and the inspector may be
     // gone when the controller is destroyed.

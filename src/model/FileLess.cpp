@@ -110,6 +110,7 @@ FileLess::~FileLess()
 void FileLess::timerCallback()
 {
     stopTimer();
+    storeHeldChanges();
 
     // The text is made and written on another thread, from a snapshot taken
     // here, so the message thread only pays for the snapshot. One save at a
@@ -286,6 +287,7 @@ bool FileLess::flushPendingSave()
 {
     // A save being written in the background is waited for; a failed one
     // leaves the save pending, and is tried again here at once.
+    storeHeldChanges();
     finishBackgroundWrite();
 
     if (! isTimerRunning())

@@ -135,6 +135,12 @@ protected:
     // inside a save: called asynchronously once per run of failures.
     virtual void showWriteFailure (const juce::String& error);
 
+    // Called before every save is taken (the deferred one, a flush, and
+    // those before the document or its path is replaced): an owner that
+    // holds back changes for a moment puts them into the document here.
+    // Not called from the destructor, which an owner must see to itself.
+    virtual void storeHeldChanges() {}
+
 private:
     struct BackgroundWrite;
 

@@ -5,11 +5,14 @@
 
 #include "host/FileWatcher.h"
 #include "model/Ids.h"
+#include "stage/SliceStageItem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 using namespace corvadine;
 using namespace corvadine::test;
@@ -54,6 +57,61 @@ void pumpOnce()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 }
 
+// One pass of the message loop at a time until the condition holds.
+bool pumpPassesUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    }
+
+    return true;
+}
+
+// The ids of the slices a document file holds, in order, read back.
+std::vector<juce::int64> sliceIdsOfFile (const juce::File& file)
+{
+    std::vector<juce::int64> found;
+
+    if (auto xml = juce::parseXML (file))
+        if (auto* screens = xml->getChildByName (ids::arenaScreens.toString()))
+            for (auto* screen : screens->getChildIterator())
+                for (auto* slice : screen->getChildIterator())
+                    found.push_back (slice->getStringAttribute (ids::uniqueId.toString()).getLargeIntValue());
+
+    return found;
+}
+
+std::vector<juce::int64> sliceIdsOf (const FlowController& controller)
+{
+    std::vector<juce::int64> found;
+
+    for (auto* screen : controller.model->screens)
+        for (auto* slice : screen->slices)
+            found.push_back (slice->uniqueId);
+
+    return found;
+}
+
+// Slice items among the stage's children that belong to no slice of the
+// model, shown or hidden.
+int strayItemsOnStage (ControllerHarness& harness)
+{
+    const auto items = harness.sliceItems();
+    int stray = 0;
+
+    for (auto* child : harness.stage->getChildren())
+        if (auto* item = dynamic_cast<SliceStageItem*> (child); item != nullptr && ! items.contains (item))
+            ++stray;
+
+    return stray;
+}
+
 // Gives the read's thread time to finish without running the message loop,
 // so that its result waits in the queue. On a machine too loaded for that
 // the result may come later; the tests hold either way.
@@ -88,9 +146,10 @@ TEST (FlowControllerRelinkRead, APolledReadLeavesTheMessageThreadAndIsMergedInOn
     EXPECT_EQ (countSlices (controller), 40);
     EXPECT_FALSE (controller.FileWatcher::isTimerRunning());
 
-    // At every pass of the message loop the model, the stage and the
-    // document are all the old setup or all the new one, and the poll stays
-    // held until the merge is over.
+    // At every pass of the message loop the model and the stage are all the
+    // old setup or all the new one; the document follows them (a pass or
+    // more later, as its store is held: any save writes it first), never
+    // leads; and the poll stays held until the relink is over.
     const auto end = juce::Time::getMillisecondCounter() + 8000;
     int passes = 0;
 
@@ -100,12 +159,13 @@ TEST (FlowControllerRelinkRead, APolledReadLeavesTheMessageThreadAndIsMergedInOn
         ++passes;
 
         const auto slices = countSlices (controller);
+        const auto documentSlices = countDocumentSlices (controller);
         const bool old = slices == 40 && controller.model->compositionSize == juce::Point<int> (1920, 1080)
-                         && countDocumentSlices (controller) == 40 && harness.stage->items.size() == oldStageItems;
+                         && documentSlices == 40 && harness.stage->items.size() == oldStageItems;
         const bool merged = slices == 60 && controller.model->compositionSize == juce::Point<int> (2560, 1440)
-                            && countDocumentSlices (controller) == 60 && harness.stage->items.size() == oldStageItems + 20;
-        ASSERT_TRUE (old || merged) << "pass " << passes << ": " << slices << " slices";
-        ASSERT_TRUE (merged || ! controller.FileWatcher::isTimerRunning());
+                            && (documentSlices == 40 || documentSlices == 60) && harness.stage->items.size() == oldStageItems + 20;
+        ASSERT_TRUE (old || merged) << "pass " << passes << ": " << slices << " slices, " << documentSlices << " in the document";
+        ASSERT_TRUE (! controller.isRelinkReadPending() || ! controller.FileWatcher::isTimerRunning());
     }
 
     ASSERT_FALSE (controller.isRelinkReadPending());
@@ -329,4 +389,132 @@ TEST (FlowControllerRelinkRead, TheInspectorShowsTheRelinkedScreensWithTheirFlag
     EXPECT_FALSE (controller.model->screens[1]->enabled);
     EXPECT_TRUE (controller.model->screens[2]->enabled);
     EXPECT_EQ (harness.inspector->screenDrawers[2]->getName(), "Third screen");
+}
+
+// Another preset: the stage takes it in one pass of the message loop and the
+// document's store follows in the passes after. Whatever comes in between (a
+// save, a new document, the end of the application, the menu's relink)
+// finds the new setup stored: nothing of it is lost, nothing of the old one
+// written over it, and no item of the old one stays on the stage.
+TEST (FlowControllerRelinkRead, WhatComesBetweenTheRelinksPassesFindsTheNewSetupStored)
+{
+    enum class Between { save, newDocument, quit, relink };
+
+    std::vector<FixtureScreen> otherPreset;
+
+    for (int s = 0; s < 3; ++s)
+    {
+        FixtureScreen screen { 50 + s, "Preset B " + juce::String (s), {} };
+
+        for (int i = 0; i < 10; ++i)
+            screen.slices.push_back ({ 5000 + s * 100 + i, "B " + juce::String (s) + "." + juce::String (i), { 100 + i * 130, 300 + s * 80, 110, 60 } });
+
+        otherPreset.push_back (screen);
+    }
+
+    std::vector<juce::int64> newIds;
+
+    for (auto& screen : otherPreset)
+        for (auto& slice : screen.slices)
+            newIds.push_back (slice.uniqueId);
+
+    for (const auto between : { Between::save, Between::newDocument, Between::quit, Between::relink })
+    {
+        SCOPED_TRACE ((int) between);
+        test::documentsFolder().deleteRecursively();
+        HostFolder seven (7);
+        seven.writeSetup (screenSetupText ({ rowOfSlices (1, 12), rowOfSlices (2, 12, 300) }), 5000);
+
+        ControllerHarness harness;
+        auto& controller = harness.start();
+        ASSERT_EQ (countSlices (controller), 24);
+        ASSERT_TRUE (harness.waitForSave());
+        const juce::File documentFile (controller.documentPath);
+        const auto setupPath = seven.setupFile().getFullPathName();
+
+        seven.writeSetup (screenSetupText (otherPreset));
+        controller.FileWatcher::timerCallback();
+        ASSERT_TRUE (controller.isRelinkReadPending());
+
+        ASSERT_TRUE (pumpPassesUntil ([&] { return sliceIdsOf (controller) == newIds; }, 8000));
+        EXPECT_EQ (strayItemsOnStage (harness), 0);
+
+        // The document waits for the next pass.
+        EXPECT_EQ (countDocumentSlices (controller), 24);
+        EXPECT_TRUE (controller.isRelinkReadPending());
+
+        switch (between)
+        {
+            case Between::save:
+                ASSERT_TRUE (controller.flushPendingSave());
+                EXPECT_EQ (sliceIdsOfFile (documentFile), newIds);
+                break;
+
+            case Between::newDocument:
+                // As "New" goes about it: the current document written first.
+                ASSERT_TRUE (controller.writePendingSaveOrAsk());
+                EXPECT_EQ (sliceIdsOfFile (documentFile), newIds);
+                ASSERT_TRUE (controller.newDocument());
+                controller.loadDocument();
+                EXPECT_EQ (sliceIdsOf (controller), newIds);
+                break;
+
+            case Between::quit:
+                harness.quit();
+                EXPECT_EQ (sliceIdsOfFile (documentFile), newIds);
+                EXPECT_EQ (sliceIdsOf (harness.start()), newIds);
+                break;
+
+            case Between::relink:
+                EXPECT_EQ (controller.relinkScreenSetup (setupPath), (int) newIds.size());
+                EXPECT_EQ (countDocumentSlices (controller), (int) newIds.size());
+                break;
+        }
+
+        auto& now = harness.controller();
+        ASSERT_TRUE (pumpUntil ([&] { return ! now.isRelinkReadPending(); }, 8000));
+        pumpMessageLoop (200);
+
+        ASSERT_TRUE (now.flushPendingSave());
+        EXPECT_EQ (sliceIdsOfFile (juce::File (now.documentPath)), newIds);
+        EXPECT_EQ (countDocumentSlices (now), (int) newIds.size());
+        EXPECT_EQ (strayItemsOnStage (harness), 0);
+        EXPECT_TRUE (now.FileWatcher::isTimerRunning());
+        EXPECT_EQ (harness.dialogs->requests.size(), 0);
+    }
+}
+
+// A preset of over a thousand new slices: their items are made on several
+// threads at once (this test runs under ThreadSanitizer too), joined to the
+// stage hidden over a few passes, then swapped in whole.
+TEST (FlowControllerRelinkRead, AThousandNewSlicesAreMadeOnSeveralThreadsAndSwappedInWhole)
+{
+    HostFolder seven (7);
+    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }), 5000);
+
+    ControllerHarness harness;
+    auto& controller = harness.start();
+    ASSERT_EQ (countSlices (controller), 3);
+
+    std::vector<FixtureScreen> preset;
+
+    for (int s = 0; s < 4; ++s)
+        preset.push_back (rowOfSlices (10 + s, 275, 20000 + s * 1000));
+
+    seven.writeSetup (screenSetupText (preset));
+    controller.FileWatcher::timerCallback();
+    const auto otherItems = harness.stage->items.size() - 3;
+
+    // The stage shows the old setup whole, or the new one.
+    ASSERT_TRUE (pumpPassesUntil ([&]
+    {
+        const auto slices = countSlices (controller);
+        EXPECT_TRUE (slices == 3 || slices == 1100);
+        EXPECT_EQ (harness.stage->items.size(), otherItems + slices);
+        return ! controller.isRelinkReadPending();
+    }, 60000));
+
+    EXPECT_EQ (countSlices (controller), 1100);
+    EXPECT_EQ (countDocumentSlices (controller), 1100);
+    EXPECT_EQ (strayItemsOnStage (harness), 0);
 }
