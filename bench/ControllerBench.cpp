@@ -66,6 +66,27 @@ struct ControllerSetup final : public juce::DeletedAtShutdown
         controller->lookSelected (0);
         movedFocal = controller->model->looks[0]->focals[0]->getStageItem();
         start = movedFocal->committedTransform;
+        settle();
+    }
+
+    // What the start-up and the steps above left to the message loop (the
+    // lock buttons brought in line with the look mode, the placements worked
+    // out in idle time) is done before anything is timed, as it is long
+    // done before the host saves while the user works: the first relink
+    // timed is the first one the user meets, not the setup's last steps.
+    static void settle()
+    {
+        auto* messageManager = juce::MessageManager::getInstance();
+        const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+        const auto deadline = now() + 60000.0;
+
+        // Until some 50 ms pass with nothing to do but sleep.
+        for (int quiet = 0; quiet < 50 && now() < deadline;)
+        {
+            const auto before = now();
+            messageManager->runDispatchLoopUntil (0);
+            quiet = now() - before < 1.5 ? quiet + 1 : 0;
+        }
     }
 
     ~ControllerSetup() override
@@ -129,17 +150,16 @@ void ControllerCommitWithPreview (benchmark::State& state)
 }
 
 // A relink as the poller runs it: the watched file has changed, the file is
-// read and parsed on the controller's reading thread while the message loop
-// runs, and the result is merged, the stage rebuilt and the document stored
-// on the message thread. Timed until merged; the message thread's share is
-// the message that merged (merge, stage and store in one go), and the
-// longest any message held the message thread while the relink ran (the
-// window's longest freeze; the lock buttons' update after the merge counts
-// too).
+// read and parsed, and the merge prepared, on the controller's reading
+// thread while the message loop runs; the message thread then readies the
+// new items, swaps the stage and stores the document in passes of its own.
+// Timed until the relink is over (the document stored); the message
+// thread's share is the longest any pass of the message loop held it while
+// the relink ran (the window's longest freeze), and its last pass.
 struct PolledRelinkTimes
 {
     double totalMs = 0.0;
-    double mergeMs = 0.0;
+    double lastPassMs = 0.0;
     double longestBlockMs = 0.0;
 };
 
@@ -165,7 +185,7 @@ PolledRelinkTimes relinkAsPolled (ControllerSetup& setup)
     };
 
     while (controller.isRelinkReadPending())
-        times.mergeMs = pumpOnce();
+        times.lastPassMs = pumpOnce();
 
     times.totalMs = now() - start;
 
@@ -183,39 +203,44 @@ PolledRelinkTimes relinkAsPolled (ControllerSetup& setup)
 void ControllerRelinkPolled (benchmark::State& state)
 {
     auto& setup = setupOf ((int) state.range (0));
-    double mergeMs = 0.0, longestBlockMs = 0.0;
+    double lastPassMs = 0.0, longestBlockMs = 0.0;
 
     for (auto _ : state)
     {
         const auto times = relinkAsPolled (setup);
         state.SetIterationTime (times.totalMs / 1000.0);
-        mergeMs = juce::jmax (mergeMs, times.mergeMs);
+        lastPassMs = juce::jmax (lastPassMs, times.lastPassMs);
         longestBlockMs = juce::jmax (longestBlockMs, times.longestBlockMs);
     }
 
-    state.counters["maxMergeMs"] = mergeMs;
+    state.counters["maxLastPassMs"] = lastPassMs;
     state.counters["maxBlockMs"] = longestBlockMs;
 }
 
-// The same relink, timed by its time on the message thread: the message
-// that merged the read, rebuilt the stage and stored the document.
+// The same relink, timed by its time on the message thread. This figure
+// once timed the one message that merged the read, rebuilt the stage and
+// stored the document; the relink now spreads that over passes of the
+// message loop, and what the user feels is the longest of them: that is
+// timed (the file unchanged here; the host's usual saves and another preset
+// are ControllerRelinkOneSliceChanged and ControllerRelinkEverySliceNew).
 void ControllerRelinkPolledMessageThread (benchmark::State& state)
 {
     auto& setup = setupOf ((int) state.range (0));
-    double longestBlockMs = 0.0;
+    double lastPassMs = 0.0;
 
     for (auto _ : state)
     {
         const auto times = relinkAsPolled (setup);
-        state.SetIterationTime (times.mergeMs / 1000.0);
-        longestBlockMs = juce::jmax (longestBlockMs, times.longestBlockMs);
+        state.SetIterationTime (times.longestBlockMs / 1000.0);
+        lastPassMs = juce::jmax (lastPassMs, times.lastPassMs);
     }
 
-    state.counters["maxBlockMs"] = longestBlockMs;
+    state.counters["maxLastPassMs"] = lastPassMs;
 }
 
 // Judged on their own times (the reading thread's work is not the
-// message thread's CPU time): until merged, and the merge.
+// message thread's CPU time): until the relink is over, and its longest
+// pass.
 const bool polledRelinkGoals = []
 {
     setGoalMilliseconds ("ControllerRelinkPolled/2048", 100.0);
