@@ -67,13 +67,15 @@ struct ControllerSetup final : public juce::DeletedAtShutdown
         movedFocal = controller->model->looks[0]->focals[0]->getStageItem();
         start = movedFocal->committedTransform;
         settle();
+        controller->flushPendingSave();
     }
 
     // What the start-up and the steps above left to the message loop (the
     // lock buttons brought in line with the look mode, the placements worked
-    // out in idle time) is done before anything is timed, as it is long
-    // done before the host saves while the user works: the first relink
-    // timed is the first one the user meets, not the setup's last steps.
+    // out in idle time, the deferred save, written above) is done before
+    // anything is timed, as it is long done before the host saves while the
+    // user works: the first relink timed is the first one the user meets,
+    // not the setup's last steps.
     static void settle()
     {
         auto* messageManager = juce::MessageManager::getInstance();

@@ -16,6 +16,7 @@
 #include "widgets/DialogManager.h"
 
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -836,11 +837,29 @@ void FlowController::startRelinkRead (const juce::String& setupPath)
         // Let go of here, not by the message thread's wait for this one.
         identities.reset();
 
-        juce::MessageManager::callAsync ([owner, generation, path, read]
+        // The read goes to the message thread whole (nothing of it stays
+        // here: its slices are components, deleted there only); the new
+        // slices' document nodes are written here meanwhile, while the
+        // message thread readies and swaps in the new items.
+        const auto nodes = StageModel::nodesOf (read->prepared.get());
+
+        juce::MessageManager::callAsync ([owner, generation, path, read = std::move (read)]
         {
             if (auto* controller = owner.get())
                 controller->relinkReadArrived (generation, juce::String::fromUTF8 (path.c_str()), read);
         });
+
+        // A store that waits for them goes on.
+        if (nodes != nullptr)
+        {
+            StageModel::writeNodes (*nodes);
+
+            juce::MessageManager::callAsync ([owner]
+            {
+                if (auto* controller = owner.get())
+                    controller->relinkNodesWritten();
+            });
+        }
     });
 }
 
@@ -852,9 +871,8 @@ void FlowController::joinRelinkReader()
 
 void FlowController::relinkReadArrived (std::uint64_t generation, const juce::String& setupPath, std::shared_ptr<SetupFileRead> read)
 {
-    // The thread has handed over its result and is ending.
-    joinRelinkReader();
-
+    // The thread has handed over its result; it may still be writing the
+    // new slices' nodes, and is joined before the next read starts.
     if (relinkReadHold == nullptr)
         return;
 
@@ -891,8 +909,9 @@ void FlowController::mergeArrivedRead()
         return;
     }
 
-    // The new items first join the stage hidden, a few milliseconds of them
-    // a pass, so that the pass that swaps them in has less to do.
+    // The new items are first readied for the stage (shown, locked as the
+    // mode has them, listened to), a few milliseconds of them a pass, so
+    // that the pass that swaps them in has less to do.
     if (! readyItemsAhead (*arrivedRead))
     {
         relinkPass.request();
@@ -908,9 +927,7 @@ void FlowController::mergeArrivedRead()
     // The stage takes the new setup in this pass; the document follows in
     // the next passes, unless a save comes first (the store writes it then).
     // The poll waits for that too.
-    {
     mergeScreenSetupRead (arrived->path, *arrived->read, true);
-    }
 
     if (documentStorePending)
     {
@@ -926,20 +943,25 @@ bool FlowController::readyItemsAhead (ArrivedRead& arrived)
     if (prepared == nullptr)
         return true;
 
+    const auto until = juce::Time::getMillisecondCounterHiRes() + 5.0;
+
     if (! arrived.aheadOrdered)
     {
         // In the order the stage will stack them (they all take the mode's
         // lock), so that it finds them in order.
         arrived.ahead = StageComponent::inStackingOrder (StageModel::itemsMadeBy (prepared.get()));
         arrived.aheadOrdered = true;
-        return false;
+
+        // Nothing new (the host's usual save): the swap goes on at once.
+        if (arrived.ahead.empty())
+            return true;
+    }
+    else if (arrived.aheadDone == arrived.ahead.size())
+    {
+        // Done in an earlier pass: the swap has this one to itself.
+        return true;
     }
 
-    // Done in an earlier pass: the swap has this one to itself.
-    if (arrived.aheadDone == arrived.ahead.size())
-        return true;
-
-    const auto until = juce::Time::getMillisecondCounterHiRes() + 5.0;
     const bool locked = lookModeIndex >= 0;
 
     while (arrived.aheadDone < arrived.ahead.size() && juce::Time::getMillisecondCounterHiRes() < until)
@@ -960,6 +982,12 @@ bool FlowController::readyItemsAhead (ArrivedRead& arrived)
     return false;
 }
 
+void FlowController::relinkNodesWritten()
+{
+    if (relinkStoreHold != nullptr && ! relinkPass.isPending())
+        relinkPass.request();
+}
+
 void FlowController::continueRelink()
 {
     if (arrivedRead != nullptr)
@@ -973,6 +1001,11 @@ void FlowController::storeRelinkedDocumentPart()
     if (documentStorePending && model != nullptr)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        // The reading thread is still writing the new slices' nodes (the
+        // store would otherwise write them here): it says when it is done.
+        if (! model->arePreparedNodesWritten())
+            return;
 
         // The screens a few milliseconds at a time, then the looks with
         // the rest in a pass of their own.
@@ -1095,15 +1128,29 @@ void FlowController::syncLockButtons()
     auto pending = std::move (lockButtonsToSync);
     lockButtonsToSync.clear();
     std::unordered_set<StageItem*> done;
+    std::vector<std::pair<std::pair<int, float>, juce::Component::SafePointer<StageItem>>> changing;
 
     for (auto& item : pending)
-    {
-        if (item == nullptr || item->lockButton == nullptr || ! done.insert (item.getComponent()).second)
-            continue;
+        if (item != nullptr && item->lockButton != nullptr && done.insert (item.getComponent()).second
+            && item->lockButton->getToggleState() != item->locked)
+        {
+            // Each click sends its item to the back (locked) or the front:
+            // taken smallest first for the back and largest first for the
+            // front, they leave the items stacked as the stage stacks them
+            // (largest at the back), which its next restack then finds in
+            // order instead of moving thousands of them.
+            const auto measured = item->getTransformedOutlineArea();
+            const auto area = std::isfinite (measured) ? measured : 0.0f;
+            changing.push_back ({ { item->locked ? 0 : 1, item->locked ? area : -area }, item });
+        }
 
+    std::stable_sort (changing.begin(), changing.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+    for (auto& [order, item] : changing)
+    {
         // The button's own handling runs as a click's would: toggle state,
         // remove button, order, and the lock report to the item's listeners.
-        if (item->lockButton->getToggleState() != item->locked)
+        if (item != nullptr && item->lockButton->getToggleState() != item->locked)
             item->lockButton->setToggleState (item->locked, juce::sendNotificationSync);
     }
 }

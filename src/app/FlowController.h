@@ -317,6 +317,8 @@ private:
     // Stores a part of a relink's held store, and asks for a pass more
     // while parts are left.
     void storeRelinkedDocumentPart();
+    // The reading thread has written the new slices' document nodes.
+    void relinkNodesWritten();
 
     // Told apart from the raw pointers: the stage and the inspector may be
     // gone when the controller is destroyed.

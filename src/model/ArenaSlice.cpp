@@ -46,6 +46,14 @@ void ArenaSlice::releaseListeners()
 
 juce::ValueTree ArenaSlice::toValueTree()
 {
+    return sliceTree (name, uniqueId, inputPoints, rotation, outputPoints,
+                      stageItem != nullptr ? stageItem->positionToValueTree() : juce::ValueTree());
+}
+
+juce::ValueTree ArenaSlice::sliceTree (const juce::String& name, juce::int64 uniqueId,
+                                       const juce::Array<juce::Point<float>>& inputPoints, float rotation,
+                                       const juce::Array<juce::Point<float>>& outputPoints, const juce::ValueTree& position)
+{
     juce::ValueTree tree (ids::slice);
     tree.setProperty (ids::name, name, nullptr);
     tree.setProperty (ids::uniqueId, uniqueId, nullptr);
@@ -57,8 +65,8 @@ juce::ValueTree ArenaSlice::toValueTree()
 
     tree.appendChild (writePointsTree (ids::outputPoints.toString(), outputPoints), nullptr);
 
-    if (stageItem != nullptr)
-        tree.appendChild (stageItem->positionToValueTree(), nullptr);
+    if (position.isValid())
+        tree.appendChild (position, nullptr);
 
     return tree;
 }

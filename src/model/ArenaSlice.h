@@ -27,6 +27,11 @@ public:
     // A "slice" subtree: "name", "uniqueId", the "path" and "outputPoints"
     // point lists and the item's "position".
     juce::ValueTree toValueTree() override;
+    // The same subtree from the values it is written from (the position
+    // left out when it is not valid).
+    static juce::ValueTree sliceTree (const juce::String& name, juce::int64 uniqueId,
+                                      const juce::Array<juce::Point<float>>& inputPoints, float rotation,
+                                      const juce::Array<juce::Point<float>>& outputPoints, const juce::ValueTree& position);
     StageItem* getStageItem() override;
     void createStageItem() override;
     // The same for a slice made away from the message thread: the item's

@@ -10,9 +10,12 @@
 #include "widgets/SvgButton.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -105,6 +108,15 @@ Look* StageModel::addLook (juce::Point<int> resolution)
 juce::Array<StageItem*> StageModel::collectStageItems() const
 {
     juce::Array<StageItem*> items;
+    int count = 0;
+
+    for (auto* screen : screens)
+        count += screen->slices.size();
+
+    for (auto* look : looks)
+        count += look->focals.size();
+
+    items.ensureStorageAllocated (count);
 
     for (auto* screen : screens)
         for (auto* slice : screen->slices)
@@ -713,6 +725,15 @@ StoredSlice sliceValues (ArenaSlice& slice)
     return values;
 }
 
+// The slice's node as ArenaSlice::toValueTree writes it, from the values
+// sliceValues took.
+juce::ValueTree nodeOf (const StoredSlice& values)
+{
+    return ArenaSlice::sliceTree (values.name, values.uniqueId, values.inputPoints, values.rotation, values.outputPoints,
+                                  values.placed ? TransformableComponent::positionTree (values.placement, values.finalRotation)
+                                                : juce::ValueTree());
+}
+
 bool sameTransform (const juce::AffineTransform& s, const juce::AffineTransform& t)
 {
     return sameFloat (s.mat00, t.mat00) && sameFloat (s.mat01, t.mat01) && sameFloat (s.mat02, t.mat02)
@@ -886,12 +907,23 @@ struct StageModel::StoredSubtrees
     std::unordered_map<const ArenaSlice*, PlacementSeen> placementsAsRead;
 
     // The nodes a prepared merge wrote for its new slices, taken by the next
-    // store of the screens in place of writing them then.
+    // store of the screens in place of writing them then: while they are
+    // being written (pendingNodes, with the slices they are for), then once
+    // written, by slice.
+    std::shared_ptr<StageModel::PreparedNodes> pendingNodes;
+    std::vector<std::pair<const ArenaSlice*, size_t>> pendingNodeSlices;
     std::unordered_map<const ArenaSlice*, StoredSlice> preparedNodes;
 
+    void takeWrittenNodes();
+    void dropPreparedNodes();
+
     // What merges and stores let go of, deleted in idle time: a relink that
-    // replaces every slice would otherwise spend a good part of its message
-    // deleting thousands of components and nodes.
+    // replaces every slice would otherwise spend a good part of its passes
+    // deleting thousands of components and nodes. The slices (their items
+    // are components) go on the message thread, a few at a time; everything
+    // else, which no other thread touches any more (document nodes, the
+    // host's records, what a prepared merge holds besides its slices), on a
+    // thread of its own.
     struct Leftovers
     {
         std::vector<std::unique_ptr<ArenaSlice>> slices;
@@ -899,12 +931,25 @@ struct StageModel::StoredSubtrees
         std::vector<juce::ValueTree> nodes;
         std::vector<StageModel::PreparedMergePtr> merges;
 
-        bool isEmpty() const { return slices.empty() && screens.empty() && nodes.empty() && merges.empty(); }
+        bool holdsPlainOnes() const { return ! screens.empty() || ! nodes.empty() || ! merges.empty(); }
+        bool isEmpty() const { return slices.empty() && ! holdsPlainOnes(); }
     };
 
     Leftovers leftovers;
     // Whether the store keeps the nodes it lets go of for releaseLeftovers.
     bool keepReleasedNodes = false;
+
+    std::thread releaser;
+    std::atomic<bool> releasing { false };
+
+    // Where a store of the screens in parts goes on.
+    int screensStoredInParts = 0;
+
+    ~StoredSubtrees()
+    {
+        if (releaser.joinable())
+            releaser.join();
+    }
 };
 
 StageModel::StageModel()
@@ -970,12 +1015,14 @@ bool StageModel::storeArenaScreensTreeUntil (juce::ValueTree& document, double u
 
         replaceFirstOfType (document, tree);
         stored->screens = std::move (keep);
-        stored->preparedNodes.clear();
+        stored->dropPreparedNodes();
+        stored->screensStoredInParts = 0;
         watch.watch (tree);
         return true;
     }
 
     const juce::ScopedValueSetter<bool> storing (watch.storing, true);
+    stored->takeWrittenNodes();
     auto& storedScreens = stored->screens;
     auto& prepared = stored->preparedNodes;
     auto* released = stored->keepReleasedNodes ? &stored->leftovers.nodes : nullptr;
@@ -998,7 +1045,12 @@ bool StageModel::storeArenaScreensTreeUntil (juce::ValueTree& document, double u
         storedScreens.push_back ({ screenTree, {} });
     }
 
-    for (int s = 0; s < screens.size(); ++s)
+    // A store in parts goes on from the screen where the last part ended:
+    // those before it were stored then, and the store without a time that
+    // ends the parts looks at every screen again.
+    const bool inParts = std::isfinite (untilMs);
+
+    for (int s = inParts ? juce::jmin (stored->screensStoredInParts, screens.size()) : 0; s < screens.size(); ++s)
     {
         auto* screen = screens.getUnchecked (s);
         auto& storedScreen = storedScreens[(size_t) s];
@@ -1058,18 +1110,18 @@ bool StageModel::storeArenaScreensTreeUntil (juce::ValueTree& document, double u
             changed = patchSlice (slices[(size_t) i], *screen->slices.getUnchecked (i), storedScreen.node, i, released) || changed;
 
         // Once the time is up, the screens after one that changed stay as
-        // they were until the next call (which passes those stored already
-        // quickly, and stores at least one more).
+        // they were until the next call, which stores at least one more.
         if (changed && s + 1 < screens.size() && juce::Time::getMillisecondCounterHiRes() >= untilMs)
+        {
+            stored->screensStoredInParts = s + 1;
             return false;
+        }
     }
 
-    // Nodes written for slices that did not come to be stored are not kept.
-    for (auto& [slice, values] : prepared)
-        if (released != nullptr)
-            released->push_back (std::move (values.node));
+    stored->screensStoredInParts = 0;
 
-    prepared.clear();
+    // Nodes written for slices that did not come to be stored are not kept.
+    stored->dropPreparedNodes();
     putLast (document, current);
     return true;
 }
@@ -1254,7 +1306,7 @@ void StageModel::rebuildScreens (const juce::Array<ScreenInfo>& newScreens)
 {
     screens.clear();
     stored->placementsAsRead.clear();
-    stored->preparedNodes.clear();
+    stored->dropPreparedNodes();
 
     const auto offset = compositionOffset (compositionSize);
 
@@ -1312,6 +1364,61 @@ bool StageModel::learnPlacements (int budget)
 //==============================================================================
 // The merge, made ready ahead of time and then swapped in
 
+struct StageModel::PreparedNodes
+{
+    // For each record, the values of the slice made for it when it
+    // continues no old slice, with the node once written.
+    std::vector<std::optional<StoredSlice>> byRecord;
+    std::atomic<bool> written { false };
+};
+
+void StageModel::StoredSubtrees::takeWrittenNodes()
+{
+    if (pendingNodes == nullptr || ! pendingNodes->written.load (std::memory_order_acquire))
+        return;
+
+    preparedNodes.reserve (pendingNodeSlices.size());
+
+    for (const auto& [slice, record] : pendingNodeSlices)
+        if (auto& values = pendingNodes->byRecord[record])
+            preparedNodes.emplace (slice, std::move (*values));
+
+    pendingNodes.reset();
+    pendingNodeSlices.clear();
+}
+
+void StageModel::StoredSubtrees::dropPreparedNodes()
+{
+    // Nodes written for slices that did not come to be stored.
+    for (auto& [slice, values] : preparedNodes)
+        if (keepReleasedNodes)
+            leftovers.nodes.push_back (std::move (values.node));
+
+    preparedNodes.clear();
+    pendingNodes.reset();
+    pendingNodeSlices.clear();
+}
+
+void StageModel::writeNodes (PreparedNodes& nodes)
+{
+    // On a few threads when there are thousands.
+    auto& byRecord = nodes.byRecord;
+
+    doInParallel (byRecord.size(), 2048, [&byRecord] (size_t begin, size_t end)
+    {
+        for (auto i = begin; i < end; ++i)
+            if (auto& values = byRecord[i])
+                values->node = nodeOf (*values);
+    });
+
+    nodes.written.store (true, std::memory_order_release);
+}
+
+bool StageModel::arePreparedNodesWritten() const
+{
+    return stored->pendingNodes == nullptr || stored->pendingNodes->written.load (std::memory_order_acquire);
+}
+
 struct StageModel::PreparedMerge
 {
     // The identities of the slices it was made for.
@@ -1331,15 +1438,20 @@ struct StageModel::PreparedMerge
     struct Made
     {
         std::unique_ptr<ArenaSlice> slice;
-        std::optional<StoredSlice> node;
     };
 
     std::vector<Made> made;
+    std::shared_ptr<PreparedNodes> nodes;
 };
 
 void StageModel::PreparedMergeDeleter::operator() (PreparedMerge* prepared) const
 {
     delete prepared;
+}
+
+std::shared_ptr<StageModel::PreparedNodes> StageModel::nodesOf (const PreparedMerge* prepared)
+{
+    return prepared != nullptr ? prepared->nodes : nullptr;
 }
 
 const juce::Array<ScreenInfo>& StageModel::screensOf (const PreparedMerge* prepared)
@@ -1448,6 +1560,8 @@ StageModel::PreparedMergePtr StageModel::prepareMerge (std::vector<SliceIdentity
             p.carried[i] = match;
 
     p.made.resize (p.fresh.size());
+    p.nodes = std::make_shared<PreparedNodes>();
+    p.nodes->byRecord.resize (p.fresh.size());
     const auto offset = compositionOffset (size);
 
     // The records that take no old slice over, each made on its own: on a
@@ -1476,13 +1590,11 @@ StageModel::PreparedMergePtr StageModel::prepareMerge (std::vector<SliceIdentity
             auto& made = p.made[i];
             made.slice = madeSlice (*record, std::move (p.fresh[i]), offset);
 
-            // A slice that continues an old one takes that one's name and
-            // placement when it is swapped in: its node is written then.
+            // What its node is written from (see writeNodes). A slice that
+            // continues an old one takes that one's name and placement when
+            // it is swapped in: its node is written then.
             if (p.matches[i] < 0)
-            {
-                made.node = sliceValues (*made.slice);
-                made.node->node = made.slice->toValueTree();
-            }
+                p.nodes->byRecord[i] = sliceValues (*made.slice);
         }
     });
 
@@ -1503,7 +1615,9 @@ int StageModel::mergeScreens (PreparedMergePtr prepared, juce::Array<StageItem*>
     // Made for other slices, or for another composition: worked out again.
     if (! isMadeForThisModel (*prepared))
     {
+        // Its nodes are left for the store to write: nobody else would.
         auto again = prepareMerge (identitiesForMerge(), std::move (prepared->screens), compositionSize);
+        again->nodes = nullptr;
         stored->leftovers.merges.push_back (std::move (prepared));
         prepared = std::move (again);
     }
@@ -1516,11 +1630,8 @@ int StageModel::mergeScreens (PreparedMergePtr prepared, juce::Array<StageItem*>
 int StageModel::mergePrepared (PreparedMerge& prepared, juce::Array<StageItem*>* leaving)
 {
     // Nodes written for slices of an earlier merge that no store took.
-    for (auto& [slice, values] : stored->preparedNodes)
-        if (stored->keepReleasedNodes)
-            stored->leftovers.nodes.push_back (std::move (values.node));
-
-    stored->preparedNodes.clear();
+    stored->dropPreparedNodes();
+    stored->screensStoredInParts = 0;
 
     std::unordered_set<juce::int64> switchedOff;
     std::vector<ArenaSlice*> oldSlices;
@@ -1657,8 +1768,8 @@ int StageModel::mergePrepared (PreparedMerge& prepared, juce::Array<StageItem*>*
                     item->showPlacement();
                 }
 
-                if (made.node)
-                    stored->preparedNodes.emplace (slice.get(), std::move (*made.node));
+                if (match < 0)
+                    stored->pendingNodeSlices.emplace_back (slice.get(), i);
             }
 
             if (match >= 0)
@@ -1683,6 +1794,8 @@ int StageModel::mergePrepared (PreparedMerge& prepared, juce::Array<StageItem*>*
 
         screens.add (screen.release());
     }
+
+    stored->pendingNodes = prepared.nodes;
 
     // The old slices left over are gone from the host's setup: deleted from
     // the last to the first, as the screens delete theirs. Put aside, they
@@ -1716,7 +1829,7 @@ int StageModel::mergePrepared (PreparedMerge& prepared, juce::Array<StageItem*>*
 
 bool StageModel::hasLeftovers() const
 {
-    return ! stored->leftovers.isEmpty();
+    return ! stored->leftovers.isEmpty() || stored->releasing.load();
 }
 
 void StageModel::keepReleasedNodesForLater (bool shouldKeep)
@@ -1728,59 +1841,39 @@ bool StageModel::releaseLeftovers (int budget)
 {
     auto& leftovers = stored->leftovers;
 
-    while (budget > 0 && ! leftovers.isEmpty())
+    // The slices that prepared merges made and nobody took stay here.
+    for (auto& merge : leftovers.merges)
+        for (auto& made : merge->made)
+            if (made.slice != nullptr)
+                leftovers.slices.push_back (std::move (made.slice));
+
+    // The rest goes to the releasing thread whenever it is free.
+    if (leftovers.holdsPlainOnes() && ! stored->releasing.load())
     {
-        if (! leftovers.nodes.empty())
+        if (stored->releaser.joinable())
+            stored->releaser.join();
+
+        stored->releasing = true;
+        stored->releaser = std::thread ([nodes = std::move (leftovers.nodes),
+                                         screens = std::move (leftovers.screens),
+                                         merges = std::move (leftovers.merges),
+                                         &releasing = stored->releasing] () mutable
         {
-            leftovers.nodes.pop_back();
-            --budget;
-        }
-        else if (! leftovers.slices.empty())
-        {
-            leftovers.slices.pop_back();
-            --budget;
-        }
-        else if (! leftovers.screens.empty())
-        {
-            // A screen's records one at a time: thousands of point lists.
-            auto& records = leftovers.screens.back()->sliceInfos;
+            nodes.clear();
+            screens.clear();
+            merges.clear();
+            releasing = false;
+        });
 
-            if (records.isEmpty())
-                leftovers.screens.pop_back();
-            else
-                records.removeLast();
-
-            --budget;
-        }
-        else
-        {
-            // What a prepared merge made and nobody took, then the records
-            // and identities it still holds, one at a time.
-            auto& merge = *leftovers.merges.back();
-            auto& made = merge.made;
-
-            while (! made.empty() && made.back().slice == nullptr && ! made.back().node)
-                made.pop_back();
-
-            while (! merge.screens.isEmpty() && merge.screens.getReference (merge.screens.size() - 1).slices.isEmpty())
-                merge.screens.removeLast();
-
-            if (! made.empty())
-                made.pop_back();
-            else if (! merge.screens.isEmpty())
-                merge.screens.getReference (merge.screens.size() - 1).slices.removeLast();
-            else if (! merge.saved.empty())
-                merge.saved.pop_back();
-            else if (! merge.fresh.empty())
-                merge.fresh.pop_back();
-            else
-                leftovers.merges.pop_back();
-
-            --budget;
-        }
+        leftovers.nodes.clear();
+        leftovers.screens.clear();
+        leftovers.merges.clear();
     }
 
-    return ! leftovers.isEmpty();
+    for (; budget > 0 && ! leftovers.slices.empty(); --budget)
+        leftovers.slices.pop_back();
+
+    return hasLeftovers();
 }
 
 //==============================================================================

@@ -76,8 +76,9 @@ public:
     // The screens' store in parts: the screens in order until the time
     // (juce::Time::getMillisecondCounterHiRes) has passed, the rest left as
     // they were; false until every screen is stored. Calling it again goes
-    // on (a screen stored already is passed quickly). In between, the
-    // document holds some screens as they were and some as they are.
+    // on from the screen where the last call ended (and a store without a
+    // time, which should end the parts, looks at every screen). In between,
+    // the document holds some screens as they were and some as they are.
     bool storeArenaScreensTreeUntil (juce::ValueTree& document, double untilMs);
 
     // Replaces all screens by new ones built from the host's records, each
@@ -126,9 +127,20 @@ public:
     // but its arguments and what it makes, so it may run on any thread: the
     // items it makes hold their transforms (TransformableComponent::
     // holdTransform) until the message thread shows them, which the merge
-    // does for any still held.
+    // does for any still held. The new slices' document nodes are left for
+    // writeNodes.
     static PreparedMergePtr prepareMerge (std::vector<SliceIdentity> identities, juce::Array<ScreenInfo> newScreens,
                                           juce::Point<int> compositionSize);
+
+    // The document nodes of the new slices a prepared merge made. They may
+    // be written on any thread, after the merge was handed over and even
+    // after it was swapped in: a store takes them once they are all
+    // written, and writes them itself until then.
+    struct PreparedNodes;
+    static std::shared_ptr<PreparedNodes> nodesOf (const PreparedMerge* prepared);
+    static void writeNodes (PreparedNodes& nodes);
+    // Whether the nodes of the last merge are written (or there are none).
+    bool arePreparedNodesWritten() const;
 
     // The screens a prepared merge brings; empty when there is none.
     static const juce::Array<ScreenInfo>& screensOf (const PreparedMerge* prepared);

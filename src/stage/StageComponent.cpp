@@ -230,7 +230,11 @@ void StageComponent::adopt (StageItem* item)
 {
     addChildComponent (item);
     item->setVisible (! item->hidden);
+    listenTo (item);
+}
 
+void StageComponent::listenTo (StageItem* item)
+{
     if (adopted.count (item) > 0)
         return;
 
@@ -309,8 +313,8 @@ std::vector<StageItem*> StageComponent::inStackingOrder (const juce::Array<Stage
 void StageComponent::adoptAhead (const juce::Array<StageItem*>& comingItems)
 {
     for (auto* item : comingItems)
-        if (item != nullptr && item != &centreAnchor && item->hidden && item->getParentComponent() != this)
-            adopt (item);
+        if (item != nullptr && item != &centreAnchor && item->getParentComponent() != this)
+            listenTo (item);
 }
 
 void StageComponent::addSlices (const juce::Array<StageItem*>& newItems)

@@ -34,13 +34,12 @@ public:
     // addSlice for each, in order, with the list looked up once instead of
     // once per item.
     void addSlices (const juce::Array<StageItem*>& newItems);
-    // Makes hidden items children ahead of addSlices, in the order given
-    // (best that of inStackingOrder, which the restack then keeps), with the
-    // stage's listeners and mouse callbacks, without listing them as items:
-    // nothing the stage shows or does changes until they are added and
-    // shown. A relink readies thousands of new items so, in the passes
-    // before the one that swaps them in. Items that are not hidden are left
-    // out.
+    // Gives items that addSlices will add the stage's listeners and mouse
+    // callbacks ahead of it, without making them children or listing them:
+    // nothing the stage shows or does changes until they are added. A
+    // relink readies thousands of new items so, in the passes before the
+    // one that swaps them in (which takes the old ones off first, so that
+    // the new ones join at the end of a shorter list of children).
     void adoptAhead (const juce::Array<StageItem*>& comingItems);
     // The order a restack gives these items among themselves: the locked
     // ones before the others, each largest first, of equal ones the later
@@ -104,8 +103,10 @@ private:
     void setLassoBounds (const juce::MouseEvent&);
     juce::Array<StageItem*> itemsInLasso();
 
-    // Installs the stage's listeners and mouse callbacks on the item, once.
+    // Makes the item a child, shown as it is to be, and listens to it.
     void adopt (StageItem* item);
+    // Installs the stage's listeners and mouse callbacks on the item, once.
+    void listenTo (StageItem* item);
 
     // Every item the stage has taken on (its listener and mouse callbacks
     // are installed), so that they can be released when either side goes;

@@ -264,9 +264,14 @@ void TransformableComponent::showPlacement()
 
 juce::ValueTree TransformableComponent::positionToValueTree() const
 {
+    return positionTree (committedTransform, rotation + pendingRotation);
+}
+
+juce::ValueTree TransformableComponent::positionTree (const juce::AffineTransform& committed, float finalRotation)
+{
     juce::ValueTree position (ids::position);
-    position.setProperty (ids::transform, writeTransform (committedTransform), nullptr);
-    position.setProperty (ids::finalRotation, static_cast<double> (rotation + pendingRotation), nullptr);
+    position.setProperty (ids::transform, writeTransform (committed), nullptr);
+    position.setProperty (ids::finalRotation, static_cast<double> (finalRotation), nullptr);
     return position;
 }
 

@@ -37,6 +37,8 @@ public:
 
     // The placement as a "position" subtree, and back.
     juce::ValueTree positionToValueTree() const;
+    // The "position" subtree of a committed transform and a final rotation.
+    static juce::ValueTree positionTree (const juce::AffineTransform& committed, float finalRotation);
     // Leaves the placement as it was when the tree is invalid or its
     // "transform" is not six finite numbers giving an invertible transform
     // that keeps the outline within +/- 2^28 of the stage's origin. True when

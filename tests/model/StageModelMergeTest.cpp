@@ -157,9 +157,24 @@ TEST (ScreenMergeInPlace, GivesWhatARebuildingMergeGivesOverRandomHostSaves)
                     randomEdit (*reference, same);
                 }
 
+                // The new slices' nodes written on a thread once the merge
+                // is handed over, done before the store or not.
+                std::thread writer ([nodes = StageModel::nodesOf (prepared.get())]
+                {
+                    if (nodes != nullptr)
+                        StageModel::writeNodes (*nodes);
+                });
+
+                const bool writtenBeforeTheStore = roads.nextBool();
+
+                if (writtenBeforeTheStore)
+                    writer.join();
+
                 juce::Array<StageItem*> leaving;
                 relinked = merged->mergeScreens (std::move (prepared), leaving);
                 relinkedByReference = referenceMergeScreens (*reference, save.screens);
+
+                EXPECT_EQ (relinked, relinkedByReference) << context;
 
                 for (auto* screen : merged->screens)
                     for (auto* slice : screen->slices)
@@ -168,6 +183,18 @@ TEST (ScreenMergeInPlace, GivesWhatARebuildingMergeGivesOverRandomHostSaves)
                 while (merged->releaseLeftovers (roads.nextInt (40)) && roads.nextBool())
                 {
                 }
+
+                showEnabledScreens (*merged);
+                showEnabledScreens (*reference);
+                expectSame (*merged, document, *reference, context, roads.nextInt (3) == 0);
+
+                if (! writtenBeforeTheStore)
+                    writer.join();
+
+                if (::testing::Test::HasFailure())
+                    return;
+
+                continue;
             }
 
             EXPECT_EQ (relinked, relinkedByReference) << context;

@@ -509,8 +509,8 @@ TEST_F (Stage, ItemsTakenOffTheStageLeaveWhatTheirDeletionLeaves)
     }
 }
 
-// Hidden items adopted ahead are children, hidden, and nothing the stage
-// lists or stacks; once added and stacked they stand as items added then.
+// Items adopted ahead are listened to, but neither children nor listed;
+// once added and stacked they stand as items added then.
 TEST_F (Stage, ItemsAdoptedAheadChangeNothingUntilTheyAreAdded)
 {
     auto& shown = add ({ 20000, 2000, 400, 400 }, "shown");
@@ -522,26 +522,22 @@ TEST_F (Stage, ItemsAdoptedAheadChangeNothingUntilTheyAreAdded)
         coming.back()->hidden = true;
     }
 
-    // Not hidden: left out.
-    auto notHidden = makeItem ({ 24000, 2000, 100, 100 }, "not hidden");
-
     juce::Array<StageItem*> comingItems;
 
     for (auto& item : coming)
         comingItems.add (item.get());
 
-    auto ahead = comingItems;
-    ahead.add (notHidden.get());
-    stage.adoptAhead (ahead);
+    const auto childrenBefore = stage.getNumChildComponents();
+    stage.adoptAhead (comingItems);
 
     for (auto* item : comingItems)
     {
-        EXPECT_EQ (item->getParentComponent(), &stage);
-        EXPECT_FALSE (item->isVisible());
+        EXPECT_EQ (item->getParentComponent(), nullptr);
         EXPECT_FALSE (stage.items.contains (item));
+        EXPECT_TRUE (item->onMouseDown);
     }
 
-    EXPECT_EQ (notHidden->getParentComponent(), nullptr);
+    EXPECT_EQ (stage.getNumChildComponents(), childrenBefore);
     EXPECT_EQ (stage.items, (juce::Array<StageItem*> { &stage.centreAnchor, &shown }));
 
     // Added and stacked, they stand where items added only now stand.
@@ -576,7 +572,20 @@ TEST_F (Stage, ItemsAdoptedAheadChangeNothingUntilTheyAreAdded)
         otherStack.add (child->getName());
 
     EXPECT_EQ (stack, otherStack);
-    EXPECT_TRUE (coming.front()->onMouseDown);
+
+    // One adopted ahead and never added (a relink dropped) goes without a
+    // trace, before the stage or after it.
+    auto dropped = makeItem ({ 25000, 2000, 100, 100 }, "dropped");
+    stage.adoptAhead ({ dropped.get() });
+    dropped.reset();
+    EXPECT_EQ (stage.items.size(), 2 + (int) coming.size());
+
+    auto outliving = makeItem ({ 25000, 2000, 100, 100 }, "outliving");
+    {
+        StageComponent shortLived;
+        shortLived.adoptAhead ({ outliving.get() });
+    }
+    EXPECT_FALSE (outliving->onMouseDown);
 }
 
 TEST_F (Stage, ItemsOutliveTheStageWithoutCallingBackIntoIt)
