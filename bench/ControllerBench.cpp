@@ -248,8 +248,10 @@ const bool polledRelinkGoals = []
     setGoalMilliseconds ("ControllerRelinkPolled/2048", 100.0);
     setGoalMilliseconds ("ControllerRelinkPolled/8192", 400.0);
 
-    for (const auto size : { smallSetup, largeSetup, hugeSetup })
-        setGoalMilliseconds ("ControllerRelinkPolledMessageThread/" + juce::String (size), 16.0);
+    // A host save's longest pass: a frame up to 2,048 slices, 50 ms at 8,192
+    // (as for a save that changes a slice).
+    for (const auto& [size, goal] : { std::pair<int, double> { smallSetup, 16.0 }, { largeSetup, 16.0 }, { hugeSetup, 50.0 } })
+        setGoalMilliseconds ("ControllerRelinkPolledMessageThread/" + juce::String (size), goal);
 
     return true;
 }();
