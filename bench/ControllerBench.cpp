@@ -312,6 +312,10 @@ void relinkHostChanges (benchmark::State& state, HostChange change, const juce::
     const auto figure = name + "/" + juce::String (numSlices);
     bool isChanged = false;
 
+    // What the benchmarks before left to the message loop (another setup's
+    // idle work after its last relink) is done first.
+    ControllerSetup::settle();
+
     for (auto _ : state)
     {
         isChanged = ! isChanged;

@@ -35,11 +35,17 @@ namespace corvadine
 // another and no poll acts on a model that is being replaced.
 //
 // A relink the poller starts reads and parses the host's file on a thread of
-// its own, so the window stays responsive while a large setup is read; the
-// result comes back to the message thread, which merges it into the model,
-// the stage and the document in one go. The poll stays held from the read's
-// start to the end of the merge. A result is dropped when a newer read, a
-// relink or a load came in between, or the watched file is another one.
+// its own, which also matches the new setup against the slices and makes
+// the new ones (their items, placements and document nodes), so the window
+// stays responsive while a large setup is read. The message thread then
+// takes it in passes of its message loop, each well within a frame: the new
+// items readied a few milliseconds a pass, the stage swapped to the new
+// setup whole in one pass (never showing a mix), the document stored in
+// the passes after (held meanwhile, and written first by any save, load or
+// quit), what the old setup leaves deleted in idle time. The poll stays
+// held from the read's start to the end of the store. A result is dropped
+// when a newer read, a relink or a load came in between, or the watched
+// file is another one.
 class FlowController : public StageItem::Listener,
                        public LookInspector::Listener,
                        public FileLess,
@@ -73,7 +79,7 @@ public:
     void fileChanged (const juce::String& changedPath) override;
 
     // True from the start of a poller's read of the host setup file until its
-    // result has been merged or dropped.
+    // result has been merged and stored, or dropped.
     bool isRelinkReadPending() const noexcept;
 
     // Turns the document into a new model on the stage and in the inspector,
@@ -203,7 +209,7 @@ private:
     int mergeScreenSetupRead (const juce::String& setupPath, SetupFileRead& read, bool holdDocumentStore);
 
     // The poller's relink: the read on its thread, its result on the message
-    // thread, merged when nothing else holds the poll.
+    // thread, readied and merged in passes when nothing else holds the poll.
     void startRelinkRead (const juce::String& setupPath);
     void relinkReadArrived (std::uint64_t generation, const juce::String& setupPath, std::shared_ptr<SetupFileRead> read);
     void mergeArrivedRead();

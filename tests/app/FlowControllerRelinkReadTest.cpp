@@ -485,8 +485,9 @@ TEST (FlowControllerRelinkRead, WhatComesBetweenTheRelinksPassesFindsTheNewSetup
 }
 
 // A preset of over a thousand new slices: their items are made on several
-// threads at once (this test runs under ThreadSanitizer too), joined to the
-// stage hidden over a few passes, then swapped in whole.
+// threads at once and their document nodes written after the read is handed
+// over (this test runs under ThreadSanitizer too), readied over a few
+// passes, then swapped in whole.
 TEST (FlowControllerRelinkRead, AThousandNewSlicesAreMadeOnSeveralThreadsAndSwappedInWhole)
 {
     HostFolder seven (7);
