@@ -932,6 +932,7 @@ void FlowController::mergeArrivedRead()
     if (documentStorePending)
     {
         relinkStoreHold = std::make_unique<PollHold> (*this);
+        relinkScreensStored = false;
         relinkPass.request();
     }
 }
@@ -943,7 +944,7 @@ bool FlowController::readyItemsAhead (ArrivedRead& arrived)
     if (prepared == nullptr)
         return true;
 
-    const auto until = juce::Time::getMillisecondCounterHiRes() + 5.0;
+    const auto until = juce::Time::getMillisecondCounterHiRes() + relinkPassMs;
 
     if (! arrived.aheadOrdered)
     {
@@ -964,7 +965,8 @@ bool FlowController::readyItemsAhead (ArrivedRead& arrived)
 
     const bool locked = lookModeIndex >= 0;
 
-    while (arrived.aheadDone < arrived.ahead.size() && juce::Time::getMillisecondCounterHiRes() < until)
+    // At least one batch a pass, however short the pass.
+    do
     {
         juce::Array<StageItem*> batch;
 
@@ -978,6 +980,7 @@ bool FlowController::readyItemsAhead (ArrivedRead& arrived)
 
         stage->adoptAhead (batch);
     }
+    while (arrived.aheadDone < arrived.ahead.size() && juce::Time::getMillisecondCounterHiRes() < until);
 
     return false;
 }
@@ -1008,12 +1011,25 @@ void FlowController::storeRelinkedDocumentPart()
             return;
 
         // The screens a few milliseconds at a time, then the looks with
-        // the rest in a pass of their own.
-        if (! model->storeArenaScreensTreeUntil (document, start + 5.0)
-            || juce::Time::getMillisecondCounterHiRes() - start > 2.0)
+        // the rest in a pass of their own. That pass looks over the screens
+        // once more (finding nothing to write unless something changed in
+        // between), so the parts are not started again: a walk over
+        // thousands of unchanged slices can itself take longer than the
+        // pass leaves it, and the store would then never get to the looks.
+        if (! relinkScreensStored)
         {
-            relinkPass.request();
-            return;
+            if (! model->storeArenaScreensTreeUntil (document, start + relinkPassMs))
+            {
+                relinkPass.request();
+                return;
+            }
+
+            if (juce::Time::getMillisecondCounterHiRes() - start > relinkPassMs * 0.4)
+            {
+                relinkScreensStored = true;
+                relinkPass.request();
+                return;
+            }
         }
 
         storeDocumentTrees();

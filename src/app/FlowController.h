@@ -82,6 +82,11 @@ public:
     // result has been merged and stored, or dropped.
     bool isRelinkReadPending() const noexcept;
 
+    // How long one pass of that relink may hold the message thread before it
+    // leaves the rest to the next pass. Every pass does some of the work
+    // however short it is (0: as little as it can), so the relink ends.
+    double relinkPassMs = 5.0;
+
     // Turns the document into a new model on the stage and in the inspector,
     // importing the host's setup when the document is not linked to one yet.
     // A setup file that the host is still writing is given a moment to be
@@ -317,6 +322,8 @@ private:
     // the store's hold on the poll.
     NextPass relinkPass { [this] { continueRelink(); } };
     std::unique_ptr<PollHold> relinkStoreHold;
+    // The store has written the screens in its parts; the looks are next.
+    bool relinkScreensStored = false;
     void continueRelink();
     // Readies some of the new items of an arrived read; true once all are.
     bool readyItemsAhead (ArrivedRead& arrived);

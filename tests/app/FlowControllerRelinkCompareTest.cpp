@@ -343,6 +343,9 @@ TEST (FlowControllerRelinkCompare, RelinkingInPlaceGivesWhatTheRebuildingRelinkG
             // through the relink's call.
             if (step % 2 == 0)
             {
+                // Passes of the usual length, or as short as can be: the
+                // relink's parts then end and resume at every screen.
+                merged.controller().relinkPassMs = step % 4 == 0 ? 5.0 : 0.0;
                 merged.controller().FileWatcher::timerCallback();
                 ASSERT_TRUE (merged.controller().isRelinkReadPending()) << context;
                 ASSERT_TRUE (pumpUntil ([&] { return ! merged.controller().isRelinkReadPending(); }, 6000)) << context;

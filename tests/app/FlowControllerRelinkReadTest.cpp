@@ -519,3 +519,47 @@ TEST (FlowControllerRelinkRead, AThousandNewSlicesAreMadeOnSeveralThreadsAndSwap
     EXPECT_EQ (countDocumentSlices (controller), 1100);
     EXPECT_EQ (strayItemsOnStage (harness), 0);
 }
+
+TEST (FlowControllerRelinkRead, AThousandsOfSlicesRelinkEndsHoweverShortItsPasses)
+{
+    HostFolder seven (7);
+    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }), 5000);
+
+    ControllerHarness harness;
+    auto& controller = harness.start();
+
+    // Presets of 2,048 slices on 64 screens, every slice's id another in
+    // each: the store walks the screens in parts, and its last pass walks
+    // them all again before the looks. Passes that may take no time at all
+    // find every walk too long: each still does its share, and the relink
+    // ends as it does with passes of any length.
+    controller.relinkPassMs = 0.0;
+    const auto preset = [] (juce::int64 firstId)
+    {
+        std::vector<FixtureScreen> screens;
+
+        for (int s = 0; s < 64; ++s)
+            screens.push_back (rowOfSlices (10 + s, 32, firstId + s * 100));
+
+        return screens;
+    };
+
+    for (const auto firstId : { 20000, 40000, 20000 })
+    {
+        SCOPED_TRACE (firstId);
+        seven.writeSetup (screenSetupText (preset (firstId)));
+        controller.FileWatcher::timerCallback();
+        ASSERT_TRUE (controller.isRelinkReadPending());
+        ASSERT_TRUE (pumpPassesUntil ([&] { return ! controller.isRelinkReadPending(); }, 30000));
+
+        const auto ids = sliceIdsOf (controller);
+        ASSERT_EQ (ids.size(), 2048u);
+        EXPECT_EQ (ids.front(), firstId);
+        EXPECT_EQ (countDocumentSlices (controller), 2048);
+        EXPECT_EQ (controller.document.getChildWithName (ids::arenaScreens).getChild (63).getChild (31)[ids::uniqueId].toString(),
+                   juce::String (ids.back()));
+    }
+
+    ASSERT_TRUE (controller.flushPendingSave());
+    EXPECT_EQ (sliceIdsOfFile (juce::File (controller.documentPath)), sliceIdsOf (controller));
+}
