@@ -151,11 +151,10 @@ public:
 
     // The merge above, made from what was prepared (worked out afresh when
     // a slice's identity or the composition size differs from what it was
-    // made for). The slices gone
-    // from the setup are not deleted here: their items are added to
-    // `leaving` (the caller takes them off the stage), and they wait, with
-    // everything else the merge and the stores let go of, for
-    // releaseLeftovers. Their focals have let go of them already.
+    // made for). The slices gone from the setup are not deleted here: their
+    // items are added to `leaving` (the caller takes them off the stage),
+    // and they wait, with everything else the merge and the stores let go
+    // of, for releaseLeftovers. Their focals have let go of them already.
     int mergeScreens (PreparedMergePtr prepared, juce::Array<StageItem*>& leaving);
 
     // Deletes some of what merges and stores let go of (slices gone from the

@@ -520,7 +520,7 @@ TEST (FlowControllerRelinkRead, AThousandNewSlicesAreMadeOnSeveralThreadsAndSwap
     EXPECT_EQ (strayItemsOnStage (harness), 0);
 }
 
-TEST (FlowControllerRelinkRead, AThousandsOfSlicesRelinkEndsHoweverShortItsPasses)
+TEST (FlowControllerRelinkRead, ARelinkOfThousandsOfSlicesEndsHoweverShortItsPasses)
 {
     HostFolder seven (7);
     seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }), 5000);
