@@ -80,6 +80,9 @@ void StagePreview::ServerWatch::frameServersChanged()
 
 void StagePreview::showAsWindow()
 {
+    // The component's name is its window's title: without one, desktops name
+    // the window for the user ("Unnamed Window").
+    setName (windowTitle);
     addToDesktop (windowStyleFlags);
     setVisible (true);
     setSize (640, 480);

@@ -55,9 +55,9 @@ public:
     // thread; any number of asks before that refresh make one frame.
     void requestFrame() noexcept;
 
-    // Puts the component on the desktop as the preview window: the window
-    // style below, shown, 640 x 480, centred on the main display, always on
-    // top.
+    // Puts the component on the desktop as the preview window: titled
+    // windowTitle, the window style below, shown, 640 x 480, centred on the
+    // main display, always on top.
     void showAsWindow();
 
     // Keeps the window's position and width and gives it the visible slices'
@@ -73,6 +73,8 @@ public:
 
     // Whether the frame source lists a server of the host's composition.
     static bool isArenaServerPresent();
+
+    static constexpr const char* windowTitle = "Corvadine Preview";
 
     // Shown on the taskbar (1), title bar (8), resizable (16), close button (128).
     static constexpr int windowStyleFlags = juce::ComponentPeer::windowAppearsOnTaskbar

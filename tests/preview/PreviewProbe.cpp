@@ -191,4 +191,52 @@ bool exposeWindow (juce::Component& component)
     closeDisplay (display);
     return exposed > 0;
 }
+
+juce::String windowTitleSeenByX (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+
+    if (peer == nullptr)
+        return {};
+
+    static auto* xlib = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
+
+    if (xlib == nullptr)
+        return {};
+
+    const auto openDisplay = (decltype (&XOpenDisplay)) ::dlsym (xlib, "XOpenDisplay");
+    const auto internAtom = (decltype (&XInternAtom)) ::dlsym (xlib, "XInternAtom");
+    const auto getProperty = (decltype (&XGetWindowProperty)) ::dlsym (xlib, "XGetWindowProperty");
+    const auto freeData = (decltype (&XFree)) ::dlsym (xlib, "XFree");
+    const auto closeDisplay = (decltype (&XCloseDisplay)) ::dlsym (xlib, "XCloseDisplay");
+
+    if (openDisplay == nullptr || internAtom == nullptr || getProperty == nullptr || freeData == nullptr
+        || closeDisplay == nullptr)
+        return {};
+
+    // The application's own requests reach the server first.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    auto* display = openDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    juce::String title;
+
+    if (getProperty (display, (Window) peer->getNativeHandle(), internAtom (display, "WM_NAME", False), 0, 1024,
+                     False, AnyPropertyType, &type, &format, &count, &remaining, &data) == Success
+        && data != nullptr)
+        title = juce::String::fromUTF8 ((const char*) data, (int) count);
+
+    if (data != nullptr)
+        freeData (data);
+
+    closeDisplay (display);
+    return title;
+}
 } // namespace corvadine::test

@@ -103,4 +103,9 @@ private:
 // (as uncovering it would), so that the window system tells the
 // application to redraw them.
 bool exposeWindow (juce::Component& component);
+
+// The title of the component's window as another X client (a desktop's
+// window manager or task bar) reads it, its "WM_NAME"; empty when it has
+// none or there is no window.
+juce::String windowTitleSeenByX (juce::Component& component);
 } // namespace corvadine::test

@@ -398,7 +398,9 @@ TEST (StagePreviewWindow, OpensAsItsOwnWindowCentredOnTheMainDisplayAndOnTop)
     const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (main, nullptr);
     EXPECT_EQ (preview.getScreenBounds().getCentre(), main->totalArea.getCentre());
-    EXPECT_TRUE (preview.getName().isEmpty());
+
+    // A window without a title is "Unnamed Window" on a Linux desktop.
+    EXPECT_EQ (test::windowTitleSeenByX (preview), "Corvadine Preview");
 }
 
 TEST (StagePreviewWindow, HeightFollowsTheVisibleSlicesAspect)
