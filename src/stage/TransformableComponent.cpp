@@ -193,10 +193,13 @@ void TransformableComponent::setOutline (const juce::Array<juce::Point<float>>& 
 
     setBounds (outline.getBounds().toNearestInt());
 
-    const auto b = getBounds();
-    const auto pivotX = static_cast<float> (b.getX() + b.getWidth() / 2);
-    const auto pivotY = static_cast<float> (b.getY() + b.getHeight() / 2);
-    changeTransform (juce::AffineTransform::rotation (angle, pivotX, pivotY).followedBy (committedTransform));
+    // Turned back about the given outline's centre: the turn about the same
+    // point, which lies at (centre - (x0, y0)) in the outline's own
+    // coordinates now, puts every point back where it was given, whatever
+    // the outline's size (the centre of the whole-number bounds would put a
+    // turned outline of fractional size up to a pixel away from it).
+    const auto pivot = centre - juce::Point<float> (x0, y0);
+    changeTransform (juce::AffineTransform::rotation (angle, pivot.x, pivot.y).followedBy (committedTransform));
     rotation += angle;
     pendingRotation = 0.0f;
     committedTransform = currentTransform();

@@ -103,6 +103,35 @@ TEST (ScreenRebuild, ImportedPlacementsAreThoseTheirTextGivesBack)
     }
 }
 
+// A slice the host turned by a quarter turn, with sides that are not whole
+// pixels (as LED totems are set up), lands on its host points: off by no
+// more than the placement's text keeps.
+TEST (ScreenRebuild, ATurnedSliceOfFractionalSizeLandsOnTheHostsPoints)
+{
+    const float angle = -1.57077f;
+    const juce::Point<float> centre { 1503.17f, 530.5f };
+    const auto turn = juce::AffineTransform::rotation (angle, centre.x, centre.y);
+
+    auto turned = test::rectangleSlice (1, "totem", { centre.x - 238.99f / 2, centre.y - 641.997f / 2, 238.99f, 641.997f });
+
+    for (auto& p : turned.inputRect)
+        p = p.transformedBy (turn);
+
+    turned.inputOrientation = angle;
+
+    auto model = test::modelWith ({ 1920, 1080 }, { test::screenOf (1, { turned }) });
+    auto& slice = *model->screens[0]->slices[0];
+    const auto placed = placedPoints (*slice.getStageItem());
+    ASSERT_EQ (placed.size(), 4);
+
+    for (int i = 0; i < placed.size(); ++i)
+    {
+        const auto expected = turned.inputRect[i] + juce::Point<float> (49040.0f, 4460.0f);
+        EXPECT_NEAR (placed[i].x, expected.x, 0.1f) << "point " << i;
+        EXPECT_NEAR (placed[i].y, expected.y, 0.1f) << "point " << i;
+    }
+}
+
 TEST (ScreenRebuild, TakesTheMaskAndTheOutputContourWhenTheSliceHasThem)
 {
     auto withBoth = test::rectangleSlice (1, "masked", { 0, 0, 100, 100 });

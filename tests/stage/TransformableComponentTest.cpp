@@ -128,6 +128,49 @@ TEST (TransformableComponent, SetOutlineTakesTheTurnIntoThePlacement)
                 juce::Point<float> (400, 250).transformedBy (turn));
 }
 
+// Whatever its size and turn, a polygon given turned shows where it was
+// given, each point to float precision: the turn goes about the outline's
+// own centre, not about the middle of its whole-number bounds.
+TEST (TransformableComponent, SetOutlinePutsEveryPointWhereItWasGivenForAnyTurnAndSize)
+{
+    using P = juce::Point<float>;
+    struct Case { juce::Array<P> points; float angle; };
+
+    const auto rectangleTurned = [] (P centre, float w, float h, float angle)
+    {
+        return turned (rectangle (centre.x - w / 2, centre.y - h / 2, w, h), juce::AffineTransform::rotation (angle, centre.x, centre.y));
+    };
+
+    const Case cases[] = {
+        { rectangleTurned ({ 700.3f, 400.7f }, 238.99f, 641.997f, -1.57077f), -1.57077f },
+        { rectangleTurned ({ 12.5f, 1070.25f }, 239.0f, 642.0f, -1.57077f), -1.57077f },
+        { rectangleTurned ({ 960.0f, 540.0f }, 0.75f, 1.25f, 2.9f), 2.9f },
+        { rectangleTurned ({ 1000.1f, 20.9f }, 1919.5f, 3.3f, 0.001f), 0.001f },
+        // A polygon given as it is, claimed turned: the turn is only taken
+        // out and put back, the points stay where they were.
+        { { P { 10.25f, 7.5f }, P { 300.75f, 40.125f }, P { 180.5f, 333.3f }, P { 2.2f, 120.9f } }, 0.7f },
+        { { P { 10.25f, 7.5f }, P { 300.75f, 40.125f }, P { 180.5f, 333.3f } }, -3.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        TransformableComponent item;
+        item.setOutline (c.points, c.angle);
+
+        juce::Array<P> placed;
+
+        for (juce::Path::Iterator it (item.outline); it.next();)
+            if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+                placed.add (P (it.x1, it.y1).transformedBy (item.getTransform()));
+
+        ASSERT_EQ (placed.size(), c.points.size());
+        EXPECT_FLOAT_EQ (item.rotation, c.angle);
+
+        for (int i = 0; i < placed.size(); ++i)
+            expectNear (placed[i], c.points[i], 2.0e-3f);
+    }
+}
+
 TEST (TransformableComponent, EmptyOutlineIsASinglePointAtTheOrigin)
 {
     TransformableComponent item;
