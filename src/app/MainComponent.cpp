@@ -41,6 +41,14 @@ MainComponent::MainComponent()
     addAndMakeVisible (flyOut);
     flyOut.setContent (&inspector);
 
+    // A message centred on the display would hide a whole composition at the
+    // zoom the stage starts with: dialogs stand where they leave the shown
+    // items in view when they can.
+    dialogs.areasToKeepInView = [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        return safeThis != nullptr ? safeThis->shownItemAreasOnScreen() : std::vector<juce::Rectangle<int>>();
+    };
+
     menuBar = std::make_unique<juce::MenuBarComponent> (this);
     // No global main menu here: the menus live in the window.
     addAndMakeVisible (*menuBar);
@@ -52,6 +60,23 @@ MainComponent::MainComponent()
         setSize (display->userArea.getWidth(), display->userArea.getHeight());
     else
         setSize (1280, 800);
+}
+
+std::vector<juce::Rectangle<int>> MainComponent::shownItemAreasOnScreen() const
+{
+    std::vector<juce::Rectangle<int>> areas;
+
+    if (stage == nullptr || ! zoomport.isShowing())
+        return areas;
+
+    const auto view = zoomport.getScreenBounds();
+
+    for (auto* item : stage->items)
+        if (item != nullptr && item->isVisible() && item->getWidth() > 0 && item->getHeight() > 0)
+            if (const auto area = item->getScreenBounds().getIntersection (view); ! area.isEmpty())
+                areas.push_back (area);
+
+    return areas;
 }
 
 MainComponent::~MainComponent()

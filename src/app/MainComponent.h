@@ -79,6 +79,10 @@ public:
     LookInspector inspector;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
 
+    // Where the stage's shown items are on screen, each clipped to the zoom
+    // view: what a dialog leaves in view when it can.
+    std::vector<juce::Rectangle<int>> shownItemAreasOnScreen() const;
+
 private:
     int compositionWidth() const;
 

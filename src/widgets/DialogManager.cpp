@@ -39,6 +39,66 @@ int DialogManager::showChoiceDialog (const juce::String& title, const juce::Stri
     return runMessage (Request::Kind::choice, title, message, buttonTexts);
 }
 
+juce::Point<int> DialogManager::dialogPosition (juce::Rectangle<int> displayArea, juce::Point<int> dialogSize,
+                                                const std::vector<juce::Rectangle<int>>& keepInView)
+{
+    const auto spareX = juce::jmax (0, displayArea.getWidth() - dialogSize.x);
+    const auto spareY = juce::jmax (0, displayArea.getHeight() - dialogSize.y);
+    // The centre as the dialog centres itself (Component::setCentrePosition).
+    const int xs[] { displayArea.getCentreX() - dialogSize.x / 2 - displayArea.getX(), 0, spareX };
+    const int ys[] { displayArea.getCentreY() - dialogSize.y / 2 - displayArea.getY(), 0, spareY };
+
+    // Centre first, then the middles of the edges, then the corners.
+    const std::pair<int, int> order[] { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 1, 0 }, { 2, 0 },
+                                        { 1, 1 }, { 2, 1 }, { 1, 2 }, { 2, 2 } };
+
+    const auto hidden = [&] (juce::Rectangle<int> dialog)
+    {
+        juce::int64 area = 0;
+
+        for (const auto& r : keepInView)
+        {
+            const auto covered = dialog.getIntersection (r);
+            area += (juce::int64) covered.getWidth() * covered.getHeight();
+        }
+
+        return area;
+    };
+
+    juce::Point<int> best;
+    juce::int64 leastHidden = -1;
+
+    for (const auto& [i, j] : order)
+    {
+        const juce::Point<int> topLeft { displayArea.getX() + xs[i], displayArea.getY() + ys[j] };
+        const auto area = hidden ({ topLeft.x, topLeft.y, dialogSize.x, dialogSize.y });
+
+        if (leastHidden < 0 || area < leastHidden)
+        {
+            best = topLeft;
+            leastHidden = area;
+        }
+
+        if (leastHidden == 0)
+            break;
+    }
+
+    return best;
+}
+
+void DialogManager::place (DialogComponent& dialog) const
+{
+    if (areasToKeepInView == nullptr)
+        return;
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+    if (display == nullptr)
+        return;
+
+    dialog.setTopLeftPosition (dialogPosition (display->userArea, { dialog.getWidth(), dialog.getHeight() }, areasToKeepInView()));
+}
+
 int DialogManager::runMessage (Request::Kind kind, const juce::String& title, const juce::String& message,
                                const juce::StringArray& buttonTexts)
 {
@@ -58,6 +118,7 @@ int DialogManager::runMessage (Request::Kind kind, const juce::String& title, co
     {
         DialogComponent dialog (title, message, texts);
         applyColours (dialog);
+        place (dialog);
 
         // The modal loop's own result cannot tell the first button from a
         // loop ended by quitting, so the press is recorded by the buttons.
@@ -81,6 +142,7 @@ int DialogManager::chooseArenaVersion()
     VersionSelectorComponent selector;
     selector.resized();
     applyColours (selector);
+    place (selector);
 
     // A loop ended by anything but a picture (the application quitting)
     // counts as the first answer.

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace corvadine
 {
@@ -86,6 +87,20 @@ public:
     // is open.
     juce::String getCurrentMessage() const;
 
+    // What a dialog should leave in view where it can, as areas of the
+    // screen: the application gives the stage's shown items, so that a
+    // message never hides the whole setup. A dialog stands centred on the
+    // main display unless it would hide some of these there; then it stands
+    // where it hides the least of them (see dialogPosition). Unset: centred.
+    std::function<std::vector<juce::Rectangle<int>>()> areasToKeepInView;
+
+    // The top left corner for a dialog of the size on the display area:
+    // centred when that covers none of the areas, else the first of the
+    // centre, the middles of the four edges and the four corners (in that
+    // order) that covers the least of them.
+    static juce::Point<int> dialogPosition (juce::Rectangle<int> displayArea, juce::Point<int> dialogSize,
+                                            const std::vector<juce::Rectangle<int>>& keepInView);
+
     juce::Colour backgroundColour { 0xff19abff };
     juce::Colour accentColour { 0xffff9200 };
     juce::Colour textColour { 0xfff5f5f5 };
@@ -94,6 +109,8 @@ private:
     DialogManager() = default;
 
     void applyColours (DialogComponent& dialog) const;
+    // Moves the dialog where it leaves areasToKeepInView in view.
+    void place (DialogComponent& dialog) const;
 
     // Runs the dialog (or asks the answerer) with the message recorded as
     // on screen meanwhile; the pressed button's index or -1.

@@ -241,3 +241,79 @@ TEST (MainWindowUse, ADropInLookModeLeavesStageAndInspectorInStageMode)
     EXPECT_FALSE (focalItem->selected);
     EXPECT_FALSE (slice->selected);
 }
+
+// At the zoom the stage starts with, a 1920 x 1080 composition takes less
+// room on a 1920 x 1080 screen than a dialog: centred, the relink report hid
+// every slice, as if the setup had vanished. The report leaves the stage in
+// view, drawn as it was, wherever the report does not stand.
+TEST (MainWindowUse, TheRelinkReportLeavesTheSetupInView)
+{
+    // The whole composition covered by slices, in a grid.
+    FixtureScreen screen { 1, "Grid", {}, false };
+
+    for (int i = 0; i < 12; ++i)
+        screen.slices.push_back ({ 100 + i, "Slice " + juce::String (i), { (i % 4) * 480, (i / 4) * 360, 480, 360 } });
+
+    HostFolder seven (7);
+    seven.writeSetup (screenSetupText ({ screen }));
+
+    MainWindowDriver driver;
+    driver.start (1920, 1080);
+    // The pointer away from the slices, so that no name shows under it.
+    driver.moveTo (driver.main(), { 40, 1040 });
+    pumpMessageLoop (300);
+
+    const auto slices = driver.main().shownItemAreasOnScreen();
+    ASSERT_EQ (slices.size(), 12u);
+
+    juce::Rectangle<int> setup;
+    for (const auto& area : slices)
+        setup = setup.isEmpty() ? area : setup.getUnion (area);
+
+    const auto screenArea = driver.main().getScreenBounds();
+    const auto before = captureScreen (screenArea);
+    ASSERT_TRUE (before.isValid());
+
+    juce::Rectangle<int> report;
+    juce::Image during;
+
+    // Real dialogs from here on; the report is closed with its button.
+    driver.dialogs.reset();
+    callAfter (300, [&]
+    {
+        auto* dialog = juce::Component::getCurrentlyModalComponent();
+
+        if (dialog == nullptr)
+            return;
+
+        report = dialog->getScreenBounds();
+        during = captureScreen (screenArea);
+        writeSnapshot (during, "relink-report-over-the-stage");
+        dialog->exitModalState (0);
+    });
+
+    driver.controller().relinkStage();
+
+    ASSERT_FALSE (report.isEmpty());
+    ASSERT_TRUE (during.isValid());
+
+    // Most of the setup stays in view...
+    const auto hidden = report.getIntersection (setup);
+    EXPECT_LT ((double) hidden.getWidth() * hidden.getHeight(), 0.2 * setup.getWidth() * setup.getHeight())
+        << "report " << report.toString() << " over the setup " << setup.toString();
+
+    // ...and, beside the report, the stage shows what it showed before.
+    int compared = 0, differing = 0;
+
+    for (int y = setup.getY(); y < setup.getBottom(); y += 3)
+        for (int x = setup.getX(); x < setup.getRight(); x += 3)
+            if (! report.contains (x, y))
+            {
+                const auto local = juce::Point<int> (x, y) - screenArea.getPosition();
+                ++compared;
+                differing += before.getPixelAt (local.x, local.y) != during.getPixelAt (local.x, local.y) ? 1 : 0;
+            }
+
+    EXPECT_GT (compared, 0);
+    EXPECT_EQ (differing, 0);
+}

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <sys/mount.h>
 
 namespace corvadine::test
@@ -98,6 +100,39 @@ void clickThroughWindow (juce::Component& component)
     send ({});                                     // move over it
     send (juce::ModifierKeys::leftButtonModifier); // press
     send ({});                                     // release
+}
+
+juce::Image captureScreen (juce::Rectangle<int> area)
+{
+    // What JUCE has drawn reaches the server first.
+    pumpMessageLoop (100);
+
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    juce::Image image;
+    const auto root = DefaultRootWindow (display);
+
+    if (auto* shown = XGetImage (display, root, area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                                 (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (shown, x, y);
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                      (juce::uint8) (pixel & 0xff)));
+            }
+
+        XDestroyImage (shown);
+    }
+
+    XCloseDisplay (display);
+    return image;
 }
 
 juce::File writeSnapshot (const juce::Image& image, const juce::String& name)

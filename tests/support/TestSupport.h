@@ -35,6 +35,11 @@ void clickThroughWindow (juce::Component& component);
 juce::File writeSnapshot (const juce::Image& image, const juce::String& name);
 juce::File writeSnapshot (juce::Component& component, const juce::String& name);
 
+// What the display shows in an area of the screen (every window on it, as
+// the X server composes them), after the application's pending drawing has
+// reached the server; an invalid image when the display cannot be read.
+juce::Image captureScreen (juce::Rectangle<int> area);
+
 // A mouse event on the component at a point of its own, as if pressed
 // there (no drag) with the given modifier and button flags.
 juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,

@@ -175,3 +175,31 @@ TEST (DialogManager, EmptyMessageOpensNothing)
     EXPECT_FALSE (sawDialog);
     EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
 }
+
+// A dialog stands centred unless it would hide what the application asks to
+// keep in view there; then where it hides the least, the centre first, then
+// the middles of the edges, then the corners.
+TEST (DialogManager, ADialogStandsWhereItHidesTheLeastOfWhatIsToBeKeptInView)
+{
+    using R = juce::Rectangle<int>;
+    using P = juce::Point<int>;
+    const R screen { 0, 0, 1920, 1080 };
+    const P size { 800, 450 };
+
+    struct Case { const char* what; R display; std::vector<R> keep; P expected; };
+    const Case cases[] = {
+        { "nothing to keep", screen, {}, { 560, 315 } },
+        { "kept areas beside the centre", screen, { { 0, 0, 100, 100 }, { 1500, 900, 300, 100 } }, { 560, 315 } },
+        // A 1920 x 1080 composition as the stage starts out showing it: the
+        // centred dialog would hide all of it; the top left corner hides a
+        // seventh.
+        { "the composition at its first zoom", screen, { { 600, 350, 720, 405 } }, { 0, 0 } },
+        { "the lower half", screen, { { 0, 540, 1920, 540 } }, { 560, 0 } },
+        { "the left half", screen, { { 0, 0, 960, 1080 } }, { 1120, 315 } },
+        { "a display with an offset", { 100, 50, 1280, 800 }, { { 100, 50, 1280, 400 } }, { 340, 400 } },
+        { "everything: the centre", screen, { screen }, { 560, 315 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DialogManager::dialogPosition (c.display, size, c.keep), c.expected) << c.what;
+}
