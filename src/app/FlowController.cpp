@@ -76,7 +76,10 @@ const juce::StringArray FlowController::pluginNames { "FFGLCorvadine", "FFGLCorv
 FlowController::PollHold::PollHold (FlowController& owner) : controller (owner)
 {
     if (controller.pollHolds++ == 0)
+    {
         controller.FileWatcher::stopTimer();
+        controller.hostChoicePoll.stopTimer();
+    }
 }
 
 FlowController::PollHold::~PollHold()
@@ -84,7 +87,10 @@ FlowController::PollHold::~PollHold()
     --controller.pollHolds;
 
     if (controller.pollHolds == 0 && controller.pollWanted)
+    {
         controller.FileWatcher::startTimer (pollIntervalMs);
+        controller.hostChoicePoll.startTimer (pollIntervalMs);
+    }
 
     // A read that waited for a question, a load or a relink to end: only its
     // own hold is left now, so it is merged from the message loop.
@@ -103,14 +109,45 @@ void FlowController::armPoller (const juce::String& watchedPath, juce::int64 mod
     lastModified = modifiedMs;
     pollWanted = true;
 
+    // The host's choice is watched from its time now: a switch made before
+    // it was watched is not followed (a document linked to one preset is
+    // opened on it, whatever the host shows).
+    if (const auto choice = advancedOutputFileFor (watchedPath); choice != hostChoicePath)
+    {
+        hostChoicePath = choice;
+        hostChoiceModified = fileModificationMilliseconds (choice);
+    }
+
     if (pollHolds == 0)
+    {
         FileWatcher::startTimer (pollIntervalMs);
+        hostChoicePoll.startTimer (pollIntervalMs);
+    }
 }
 
 void FlowController::stopPoller()
 {
     pollWanted = false;
     FileWatcher::stopTimer();
+    hostChoicePoll.stopTimer();
+    hostChoicePath.clear();
+}
+
+void FlowController::pollHostChoice()
+{
+    // While it is the watched file, its own poll follows the choice.
+    if (hostChoicePath.isEmpty() || hostChoicePath == FileWatcher::path || busy > 0 || isRelinkReadPending())
+        return;
+
+    // Only a later time counts, as for the watched file (a missing file
+    // reads as 0 and never does).
+    const auto modified = fileModificationMilliseconds (hostChoicePath);
+
+    if (modified <= hostChoiceModified)
+        return;
+
+    hostChoiceModified = modified;
+    startRelinkRead (FileWatcher::path, true);
 }
 
 //==============================================================================
@@ -122,6 +159,7 @@ FlowController::FlowController (StageComponent* stageToUse, LookInspector* inspe
 {
     jassert (stage != nullptr && inspector != nullptr);
     lockSync.callback = [this] { syncLockButtons(); };
+    hostChoicePoll.callback = [this] { pollHostChoice(); };
     relinkMerge.callback = [this] { mergeArrivedRead(); };
     idleWork.step = [this]
     {
@@ -327,6 +365,7 @@ void FlowController::loadDocument()
 
     auto newModel = std::make_unique<StageModel>();
     newModel->compositionSize = composition;
+    newModel->sliceMemory.readFrom (document.getChildWithName (ids::departedSlices));
     // What its stores let go of is freed in idle time (see idleWork).
     newModel->keepReleasedNodesForLater (true);
     model = std::move (newModel);
@@ -512,6 +551,7 @@ void FlowController::storeDocumentTrees()
     // Only what changed since the last store is touched in the document:
     // the looks subtree holds tens of thousands of nodes, a gesture changes
     // a few of them.
+    model->sliceMemory.storeInto (document);
     model->storeArenaScreensTree (document);
 
     // The link is kept as it was while the host's file is missing.
@@ -598,6 +638,7 @@ FlowController::SetupFileRead FlowController::readSetupFileForRelink (const juce
                                                                       ScreenSetupReadBuffers& buffers)
 {
     SetupFileRead read;
+    read.path = setupPath;
     const auto file = fileAt (setupPath);
 
     // The time first: a write that lands while the file is read is newer and
@@ -611,6 +652,36 @@ FlowController::SetupFileRead FlowController::readSetupFileForRelink (const juce
         read.contents = readWholeScreenSetupFile (file, buffers);
 
     return read;
+}
+
+FlowController::SetupFileRead FlowController::readChosenSetupFile (const juce::String& advancedOutputPath,
+                                                                   const juce::String& watchedPath,
+                                                                   ScreenSetupReadBuffers& buffers)
+{
+    auto choice = readSetupFileForRelink (advancedOutputPath, buffers);
+
+    // The watched file itself: whatever it names, the relink of it is made
+    // (being written, it takes the unreadable road as any watched file).
+    if (advancedOutputPath == watchedPath && ! (choice.exists && choice.contents.parsed))
+        return choice;
+
+    SetupFileRead nothing;
+    nothing.path = watchedPath;
+    nothing.nothingNew = true;
+
+    // Gone, or being written: the next change of it is read.
+    if (! choice.exists || ! choice.contents.parsed)
+        return nothing;
+
+    const auto chosen = setupFileNamedBy (fileAt (advancedOutputPath), choice.contents.presetFile);
+
+    if (chosen == advancedOutputPath)
+        return choice;
+
+    if (chosen == watchedPath)
+        return nothing;
+
+    return readSetupFileForRelink (chosen, buffers);
 }
 
 int FlowController::relinkScreenSetup (const juce::String& setupPath)
@@ -687,7 +758,8 @@ int FlowController::mergeScreenSetupRead (const juce::String& setupPath, SetupFi
     // Made here when the reading thread did not (the "Relink" menu reads on
     // this thread), with the slices' identities and the mode of now.
     if (setupRead.prepared == nullptr)
-        setupRead.prepared = StageModel::prepareMerge (model->identitiesForMerge(), std::move (read.screens), size);
+        setupRead.prepared = StageModel::prepareMerge (model->identitiesForMerge(), std::move (read.screens), size,
+                                                       model->sliceMemory.getEntries());
 
     stage->clearStage();
 
@@ -788,7 +860,8 @@ void FlowController::fileChanged (const juce::String& changedPath)
     if (busy > 0 || isRelinkReadPending())
         return;
 
-    startRelinkRead (changedPath);
+    // The host's Advanced Output file may name a preset now.
+    startRelinkRead (changedPath, changedPath == hostChoicePath);
 }
 
 bool FlowController::isRelinkReadPending() const noexcept
@@ -796,7 +869,7 @@ bool FlowController::isRelinkReadPending() const noexcept
     return relinkReadHold != nullptr || relinkStoreHold != nullptr;
 }
 
-void FlowController::startRelinkRead (const juce::String& setupPath)
+void FlowController::startRelinkRead (const juce::String& setupPath, bool followHostChoice)
 {
     // The previous read has delivered its result; its thread is ending.
     joinRelinkReader();
@@ -814,28 +887,35 @@ void FlowController::startRelinkRead (const juce::String& setupPath)
     // are now: only a load or another relink changes them, and either drops
     // this read (a merge made for slices that differ is worked out again).
     auto identities = std::make_shared<std::vector<SliceIdentity>> (model->identitiesForMerge());
+    auto remembered = std::make_shared<std::vector<SliceMemory::Entry>> (model->sliceMemory.getEntries());
 
     // The thread owns copies of everything it uses and hands its result to
     // the message loop; a controller deleted meanwhile gets nothing. What
     // the thread made holds components: it is handed over and deleted on
     // the message thread whatever becomes of it.
     relinkReader = std::thread ([path = juce::String (setupPath).toStdString(),
+                                 choice = followHostChoice ? hostChoicePath.toStdString() : std::string(),
                                  cancel = relinkReaderCancel,
                                  buffers = relinkReadBuffers,
                                  owner = juce::WeakReference<FlowController> (this),
                                  identities,
+                                 remembered,
                                  generation]() mutable
     {
-        auto read = std::make_shared<SetupFileRead> (readSetupFileForRelink (juce::String::fromUTF8 (path.c_str()), *buffers));
+        const auto watched = juce::String::fromUTF8 (path.c_str());
+        auto read = std::make_shared<SetupFileRead> (choice.empty() ? readSetupFileForRelink (watched, *buffers)
+                                                                    : readChosenSetupFile (juce::String::fromUTF8 (choice.c_str()), watched, *buffers));
 
         if (cancel->load())
             return;
 
         if (auto& contents = read->contents; contents.parsed && ! contents.screens.isEmpty())
-            read->prepared = StageModel::prepareMerge (std::move (*identities), std::move (contents.screens), contents.compositionSize);
+            read->prepared = StageModel::prepareMerge (std::move (*identities), std::move (contents.screens), contents.compositionSize,
+                                                       std::move (*remembered));
 
         // Let go of here, not by the message thread's wait for this one.
         identities.reset();
+        remembered.reset();
 
         // The read goes to the message thread whole (nothing of it stays
         // here: its slices are components, deleted there only); the new
@@ -893,10 +973,11 @@ void FlowController::mergeArrivedRead()
     if (busy > 0 || pollHolds > (relinkReadHold != nullptr ? 1 : 0))
         return;
 
-    // Overtaken by a newer read, a relink or a load, or read from a file
-    // that is no longer the watched one: dropped, and what the reading
-    // thread made deleted in idle time.
-    if (arrivedRead->generation != relinkReadGeneration || arrivedRead->path != FileWatcher::path)
+    // Overtaken by a newer read, a relink or a load, or read for a file
+    // that is no longer the watched one, or nothing new: dropped, and what
+    // the reading thread made deleted in idle time.
+    if (arrivedRead->generation != relinkReadGeneration || arrivedRead->path != FileWatcher::path
+        || arrivedRead->read->nothingNew)
     {
         relinkPass.cancel();
         const auto arrived = std::move (arrivedRead);
@@ -924,10 +1005,27 @@ void FlowController::mergeArrivedRead()
     // file had before it was read.
     const auto hold = std::move (relinkReadHold);
 
+    // The host shows another setup now (another preset, or none): the stage
+    // and the document follow it. One that names no file yet leaves the
+    // document as it is, and is watched until the host writes it.
+    if (const auto& chosen = arrived->read->path; chosen != FileWatcher::path)
+    {
+        assFilePath = chosen;
+
+        if (! arrived->read->exists)
+        {
+            if (model != nullptr)
+                model->putAside (std::move (arrived->read->prepared));
+
+            armPoller (chosen, 0);
+            return;
+        }
+    }
+
     // The stage takes the new setup in this pass; the document follows in
     // the next passes, unless a save comes first (the store writes it then).
     // The poll waits for that too.
-    mergeScreenSetupRead (arrived->path, *arrived->read, true);
+    mergeScreenSetupRead (arrived->read->path, *arrived->read, true);
 
     if (documentStorePending)
     {

@@ -190,11 +190,35 @@ private:
     void armPoller (const juce::String& watchedPath, juce::int64 modifiedMs);
     void stopPoller();
 
+    // The host's Advanced Output file, which names the setup the host shows
+    // (a preset, or its own): polled beside the watched file, so that when
+    // the host switches to another setup the stage follows it. Empty when
+    // the watched file is no host setup file; not polled while it is the
+    // watched file itself (its poll then follows the choice).
+    juce::String hostChoicePath;
+    juce::int64 hostChoiceModified = 0;
+    void pollHostChoice();
+
+    struct Tick final : public juce::Timer
+    {
+        std::function<void()> callback;
+        void timerCallback() override { callback(); }
+    };
+
+    // Runs and pauses with the poll timer.
+    Tick hostChoicePoll;
+
     // The host setup file as a relink reads it: whether it is there, its
     // modification time before it was read, and what it holds. Made on any
     // thread.
     struct SetupFileRead
     {
+        // The setup file read: the watched one, or the one the host's
+        // Advanced Output file names now.
+        juce::String path;
+        // A read that found nothing to follow: the Advanced Output file
+        // still names the watched setup, or is gone or being written.
+        bool nothingNew = false;
         bool exists = false;
         juce::int64 modifiedMs = 0;
         ScreenSetupFileRead contents;
@@ -204,6 +228,11 @@ private:
     };
 
     static SetupFileRead readSetupFileForRelink (const juce::String& setupPath, ScreenSetupReadBuffers& buffers);
+    // The setup the host's Advanced Output file names now, read; nothing new
+    // when that is the watched one (whose own changes its poll reports), or
+    // when the Advanced Output file is gone or being written.
+    static SetupFileRead readChosenSetupFile (const juce::String& advancedOutputPath, const juce::String& watchedPath,
+                                              ScreenSetupReadBuffers& buffers);
 
     // The relink after its read: merges the screens into the model and
     // rebuilds stage and document, or takes the unreadable or the empty
@@ -215,7 +244,9 @@ private:
 
     // The poller's relink: the read on its thread, its result on the message
     // thread, readied and merged in passes when nothing else holds the poll.
-    void startRelinkRead (const juce::String& setupPath);
+    // Following the host's choice, the setup its Advanced Output file names
+    // is read in place of the watched one.
+    void startRelinkRead (const juce::String& setupPath, bool followHostChoice);
     void relinkReadArrived (std::uint64_t generation, const juce::String& setupPath, std::shared_ptr<SetupFileRead> read);
     void mergeArrivedRead();
     void joinRelinkReader();

@@ -38,6 +38,11 @@ bool isPlainFileName (const juce::String& name)
     return ! name.containsAnyOf ("/\\") && name != "." && name != "..";
 }
 
+juce::File presetFolderOf (const juce::File& hostFolder)
+{
+    return hostFolder.getChildFile ("Presets").getChildFile ("Advanced Output");
+}
+
 // Takes the screen-setup element out of a parsed host file.
 std::unique_ptr<juce::XmlElement> takeScreenSetup (std::unique_ptr<juce::XmlElement> root)
 {
@@ -237,6 +242,36 @@ void ArenaSetupReader::readConfigXml()
     lastCompositionSource = { compositionFile.getFullPathName(), hash, composition.get() };
 }
 
+juce::String setupFileNamedBy (const juce::File& advancedOutput, const juce::String& presetName)
+{
+    if (presetName.isEmpty() || ! isPlainFileName (presetName))
+        return advancedOutput.getFullPathName();
+
+    // Appended to the folder's path rather than through getChildFile, which
+    // would take a name starting with "~" for a home folder and leave the
+    // preset folder.
+    const auto hostFolder = advancedOutput.getParentDirectory().getParentDirectory();
+    return juce::File (presetFolderOf (hostFolder).getFullPathName() + "/" + presetName + ".xml").getFullPathName();
+}
+
+juce::String advancedOutputFileFor (const juce::String& setupFile)
+{
+    if (! juce::File::isAbsolutePath (setupFile))
+        return {};
+
+    const juce::File file (setupFile);
+    const auto folder = file.getParentDirectory();
+
+    if (file.getFileName() == "AdvancedOutput.xml" && folder.getFileName() == "Preferences")
+        return file.getFullPathName();
+
+    if (file.hasFileExtension ("xml") && folder.getFileName() == "Advanced Output"
+        && folder.getParentDirectory().getFileName() == "Presets")
+        return folder.getParentDirectory().getParentDirectory().getChildFile ("Preferences").getChildFile ("AdvancedOutput.xml").getFullPathName();
+
+    return {};
+}
+
 void ArenaSetupReader::readAdvancedOutput()
 {
     forgetReadsFromOtherFolder();
@@ -292,11 +327,7 @@ void ArenaSetupReader::readAdvancedOutput()
 
     // The preset is the file to watch even before it exists: the host may
     // write it later.
-    // Appended to the folder's path rather than through getChildFile, which
-    // would take a name starting with "~" for a home folder and leave the
-    // preset folder.
-    const juce::File preset (juce::File (arenaFolder()).getChildFile ("Presets/Advanced Output").getFullPathName()
-                             + "/" + presetName + ".xml");
+    const juce::File preset (setupFileNamedBy (advancedOutput, presetName));
     screenSetupFile = preset.getFullPathName();
 
     source.presetPath = screenSetupFile;

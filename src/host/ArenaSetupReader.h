@@ -15,6 +15,19 @@ juce::File arenaFolderForVersion (int version);
 // True when the folders of both host versions exist.
 bool bothArenaVersionsInstalled();
 
+// The file that holds the setup a host's Advanced Output file names with its
+// "presetFile": the Advanced Output file itself when the name is empty (or
+// would lead out of the preset folder), else the preset's file in the host
+// folder ("Presets/Advanced Output/" + name + ".xml"), whether it exists or
+// not.
+juce::String setupFileNamedBy (const juce::File& advancedOutput, const juce::String& presetName);
+
+// The Advanced Output file that chooses a setup file: the file itself when
+// it is one ("Preferences/AdvancedOutput.xml" of a host folder), the one of
+// its host folder for a preset file ("Presets/Advanced Output/*.xml");
+// empty for any other file.
+juce::String advancedOutputFileFor (const juce::String& setupFile);
+
 // Reads the host's files: its preferences (for the current composition), its
 // Advanced Output setup (the file itself or the preset it names) and the
 // screens of that setup, and remembers which file holds the setup so that it

@@ -322,6 +322,10 @@ std::optional<ScreenSetupFileRead> readScreenSetupTextInto (const std::string& t
         return read;
 
     read.parsed = true;
+
+    if (std::string_view preset; tree.attribute (tree.root(), "presetFile", preset))
+        read.presetFile = juce::String::fromUTF8 (preset.data(), (int) preset.size());
+
     const SetupReader reader (tree);
     const auto setup = reader.findScreenSetupElement (tree.root());
 
@@ -420,6 +424,7 @@ ScreenSetupFileRead readScreenSetupElement (const juce::XmlElement* root)
         return read;
 
     read.parsed = true;
+    read.presetFile = root->getStringAttribute ("presetFile");
     auto* setup = findScreenSetupElement (*root);
 
     if (setup == nullptr)
@@ -489,6 +494,8 @@ bool sameScreenSetupRead (const ScreenSetupFileRead& a, const ScreenSetupFileRea
         difference = "parsed " + juce::String (a.parsed ? "true" : "false") + " against " + (b.parsed ? "true" : "false");
     else if (a.hasSetupElement != b.hasSetupElement)
         difference = "hasSetupElement";
+    else if (a.presetFile != b.presetFile)
+        difference = "presetFile \"" + a.presetFile + "\" against \"" + b.presetFile + "\"";
     else if (a.compositionSize != b.compositionSize)
         difference = "compositionSize " + a.compositionSize.toString() + " against " + b.compositionSize.toString();
     else if (a.screens.size() != b.screens.size())

@@ -23,6 +23,10 @@ struct ScreenSetupFileRead
     juce::Point<int> compositionSize { 1920, 1080 };
 
     juce::Array<ScreenInfo> screens;
+
+    // The root's "presetFile": the preset that a host's Advanced Output file
+    // names (empty when none), whatever else the file holds.
+    juce::String presetFile;
 };
 
 // Reads a host setup file: the same results as parseHostXmlFile,

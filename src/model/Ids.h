@@ -38,6 +38,11 @@ inline const juce::Identifier inputRect { "inputRect" };
 inline const juce::Identifier mask { "mask" };
 inline const juce::Identifier orientation { "orientation" };
 
+// Placements of slices gone from the host's setup, kept for their return
+// ("departedSlices" of "slice" elements, each with a "name", a "uniqueId"
+// and a "position"). The plug-ins never read it.
+inline const juce::Identifier departedSlices { "departedSlices" };
+
 // Host setup file ("assFile").
 inline const juce::Identifier assFile { "assFile" };
 

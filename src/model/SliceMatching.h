@@ -14,6 +14,12 @@ struct SliceIdentity
     juce::String name;
     juce::Array<juce::Point<float>> inputPoints;
     juce::Array<juce::Point<float>> outputPoints;
+
+    // Where an old slice stands: its committed placement and final rotation
+    // (a host's record stands nowhere yet).
+    bool placed = false;
+    juce::AffineTransform placement;
+    float finalRotation = 0.0f;
 };
 
 // For each new slice, the position in `saved` of the old slice it continues,

@@ -1434,6 +1434,12 @@ struct StageModel::PreparedMerge
     std::vector<SliceIdentity> fresh;
     std::vector<int> matches, carried;
     std::vector<int> uses;
+    // What the model remembered when it was made (see sliceMemory), and
+    // what it remembers once the merge is made: the old slices whose ids the
+    // new records do not hold leave the setup, the remembered ones they hold
+    // are back.
+    std::vector<SliceMemory::Entry> remembered;
+    SliceMemory memoryAfter;
 
     struct Made
     {
@@ -1485,14 +1491,25 @@ std::vector<SliceIdentity> StageModel::identitiesForMerge() const
 
     for (auto* screen : screens)
         for (auto* slice : screen->slices)
-            identities.push_back ({ slice->uniqueId, slice->name, slice->inputPoints, slice->outputPoints });
+        {
+            SliceIdentity identity { slice->uniqueId, slice->name, slice->inputPoints, slice->outputPoints };
+
+            if (auto* item = slice->getStageItem())
+            {
+                identity.placed = true;
+                identity.placement = item->committedTransform;
+                identity.finalRotation = item->rotation + item->pendingRotation;
+            }
+
+            identities.push_back (std::move (identity));
+        }
 
     return identities;
 }
 
 bool StageModel::isMadeForThisModel (const PreparedMerge& prepared) const
 {
-    if (prepared.compositionSize != compositionSize)
+    if (prepared.compositionSize != compositionSize || prepared.remembered != sliceMemory.getEntries())
         return false;
 
     size_t i = 0;
@@ -1508,6 +1525,15 @@ bool StageModel::isMadeForThisModel (const PreparedMerge& prepared) const
             if (saved.uniqueId != slice->uniqueId || saved.name != slice->name
                 || ! sameBits (saved.inputPoints, slice->inputPoints) || ! sameBits (saved.outputPoints, slice->outputPoints))
                 return false;
+
+            // Placed as it was: what the memory takes of the slices that
+            // leave was taken from there.
+            const auto* item = slice->getStageItem();
+
+            if (saved.placed != (item != nullptr)
+                || (item != nullptr && (! sameBits (saved.placement, item->committedTransform)
+                                        || ! sameBits (saved.finalRotation, item->rotation + item->pendingRotation))))
+                return false;
         }
 
     return i == prepared.saved.size();
@@ -1519,15 +1545,25 @@ namespace
 // old slice an earlier record took over: built and placed as an import
 // builds and places it, its item's transform held until the message thread
 // shows it.
-std::unique_ptr<ArenaSlice> madeSlice (const SliceInfo& record, SliceIdentity&& identity, juce::Point<float> offset)
+std::unique_ptr<ArenaSlice> madeSlice (const SliceInfo& record, SliceIdentity&& identity, juce::Point<float> offset,
+                                       const SliceMemory::Entry* remembered)
 {
     auto slice = std::make_unique<ArenaSlice>();
     takeRecord (*slice, record, std::move (identity));
     slice->createHeldStageItem();
 
+    // A slice that comes back takes its remembered name, as one that
+    // continues an old slice takes that one's (its item keeps the name it
+    // was built with).
+    if (remembered != nullptr)
+        slice->name = remembered->name;
+
     if (auto* item = slice->getStageItem())
     {
         placeAsImported (*item, offset);
+
+        if (remembered != nullptr)
+            item->positionFromValueTree (remembered->position());
 
         // Worked out here, where it costs no frame: the stage orders its
         // items by it.
@@ -1539,19 +1575,75 @@ std::unique_ptr<ArenaSlice> madeSlice (const SliceInfo& record, SliceIdentity&& 
 } // namespace
 
 StageModel::PreparedMergePtr StageModel::prepareMerge (std::vector<SliceIdentity> identities, juce::Array<ScreenInfo> newScreens,
-                                                       juce::Point<int> size)
+                                                       juce::Point<int> size, std::vector<SliceMemory::Entry> remembered)
 {
     PreparedMergePtr prepared (new PreparedMerge());
     auto& p = *prepared;
     p.saved = std::move (identities);
     p.compositionSize = size;
     p.screens = std::move (newScreens);
+    p.remembered = std::move (remembered);
 
     for (auto& info : p.screens)
         for (auto& record : info.slices)
             p.fresh.push_back ({ record.uniqueId, record.name, inputPointsOf (record), outputPointsOf (record) });
 
     p.matches = matchSlices (p.saved, p.fresh);
+
+    // A slice that comes back, remembered from an earlier setup, takes its
+    // own placement back rather than that of an old slice of the same name
+    // or points; only an old slice of its very id comes first. It is made as
+    // a new slice is, then given its remembered name and placement.
+    std::vector<const SliceMemory::Entry*> restored (p.fresh.size(), nullptr);
+
+    std::vector<juce::int64> back;
+
+    {
+        std::unordered_set<juce::int64> freshIds;
+        freshIds.reserve (p.fresh.size());
+
+        for (const auto& identity : p.fresh)
+            freshIds.insert (identity.uniqueId);
+
+        std::vector<SliceMemory::Entry> departed;
+
+        for (const auto& old : p.saved)
+            if (old.placed && freshIds.count (old.uniqueId) == 0)
+                departed.push_back (SliceMemory::entryOf (old.uniqueId, old.name,
+                                                          TransformableComponent::positionTree (old.placement, old.finalRotation)));
+
+        for (const auto& entry : p.remembered)
+            if (freshIds.count (entry.uniqueId) > 0)
+                back.push_back (entry.uniqueId);
+
+        // Made here, subtree and all, so that the message thread only takes
+        // it over (a preset switch remembers thousands of slices).
+        p.memoryAfter = SliceMemory::startingFrom (p.remembered);
+        p.memoryAfter.update (std::move (departed), back);
+
+        if (p.memoryAfter.getVersion() != 0)
+            p.memoryAfter.makeTree();
+    }
+
+    if (! back.empty())
+    {
+        std::unordered_map<juce::int64, const SliceMemory::Entry*> remembered;
+        std::unordered_set<juce::int64> savedIds;
+
+        for (const auto& entry : p.remembered)
+            remembered[entry.uniqueId] = &entry;
+
+        for (const auto& identity : p.saved)
+            savedIds.insert (identity.uniqueId);
+
+        for (size_t i = 0; i < p.fresh.size(); ++i)
+            if (const auto found = remembered.find (p.fresh[i].uniqueId);
+                found != remembered.end() && savedIds.count (p.fresh[i].uniqueId) == 0)
+            {
+                p.matches[i] = -1;
+                restored[i] = found->second;
+            }
+    }
     p.carried.assign (p.fresh.size(), -1);
     p.uses.assign (p.saved.size(), 0);
 
@@ -1582,13 +1674,13 @@ StageModel::PreparedMergePtr StageModel::prepareMerge (std::vector<SliceIdentity
             }
     }
 
-    doInParallel (toMake.size(), 256, [&p, &toMake, offset] (size_t begin, size_t end)
+    doInParallel (toMake.size(), 256, [&p, &toMake, &restored, offset] (size_t begin, size_t end)
     {
         for (auto k = begin; k < end; ++k)
         {
             const auto [i, record] = toMake[k];
             auto& made = p.made[i];
-            made.slice = madeSlice (*record, std::move (p.fresh[i]), offset);
+            made.slice = madeSlice (*record, std::move (p.fresh[i]), offset, restored[i]);
 
             // What its node is written from (see writeNodes). A slice that
             // continues an old one takes that one's name and placement when
@@ -1603,7 +1695,7 @@ StageModel::PreparedMergePtr StageModel::prepareMerge (std::vector<SliceIdentity
 
 int StageModel::mergeScreens (const juce::Array<ScreenInfo>& newScreens)
 {
-    auto prepared = prepareMerge (identitiesForMerge(), newScreens, compositionSize);
+    auto prepared = prepareMerge (identitiesForMerge(), newScreens, compositionSize, sliceMemory.getEntries());
     return mergePrepared (*prepared, nullptr);
 }
 
@@ -1616,7 +1708,7 @@ int StageModel::mergeScreens (PreparedMergePtr prepared, juce::Array<StageItem*>
     if (! isMadeForThisModel (*prepared))
     {
         // Its nodes are left for the store to write: nobody else would.
-        auto again = prepareMerge (identitiesForMerge(), std::move (prepared->screens), compositionSize);
+        auto again = prepareMerge (identitiesForMerge(), std::move (prepared->screens), compositionSize, sliceMemory.getEntries());
         again->nodes = nullptr;
         stored->leftovers.merges.push_back (std::move (prepared));
         prepared = std::move (again);
@@ -1653,6 +1745,7 @@ int StageModel::mergePrepared (PreparedMerge& prepared, juce::Array<StageItem*>*
     const auto& matches = prepared.matches;
     const auto& carried = prepared.carried;
     const auto& uses = prepared.uses;
+
 
     // Every matched old slice's placement is taken as it is now, before any
     // slice changes, unless the one slice that continues it keeps it as it
@@ -1796,6 +1889,8 @@ int StageModel::mergePrepared (PreparedMerge& prepared, juce::Array<StageItem*>*
     }
 
     stored->pendingNodes = prepared.nodes;
+    // The slices gone from the setup are remembered, those back forgotten.
+    sliceMemory.takeOver (std::move (prepared.memoryAfter));
 
     // The old slices left over are gone from the host's setup: deleted from
     // the last to the first, as the screens delete theirs. Put aside, they

@@ -6,6 +6,7 @@
 #include "model/MappingGeometry.h"
 #include "model/PreviewMesh.h"
 #include "model/SliceMatching.h"
+#include "model/SliceMemory.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -91,6 +92,12 @@ public:
     // gets the old one's placement and name back, and screens the user had
     // switched off stay off. Returns how many slices got a placement back.
     //
+    // Old slices whose uniqueId the new setup does not hold are remembered
+    // (sliceMemory) with their placement and name; a new slice that no old
+    // slice continues by its uniqueId, but that is remembered, gets that
+    // placement and name back (before the matches by name and points, and
+    // not counted among the slices that continue one).
+    //
     // The outcome is that of a rebuild followed by giving each matched slice
     // its old name and placement, but made in place: a new slice that
     // continues an old one is the old slice object with its stage item,
@@ -129,8 +136,11 @@ public:
     // holdTransform) until the message thread shows them, which the merge
     // does for any still held. The new slices' document nodes are left for
     // writeNodes.
+    // `remembered` are the entries of sliceMemory (a slice that comes back
+    // takes its placement here): a merge made for others is worked out again
+    // when it is swapped in.
     static PreparedMergePtr prepareMerge (std::vector<SliceIdentity> identities, juce::Array<ScreenInfo> newScreens,
-                                          juce::Point<int> compositionSize);
+                                          juce::Point<int> compositionSize, std::vector<SliceMemory::Entry> remembered = {});
 
     // The document nodes of the new slices a prepared merge made. They may
     // be written on any thread, after the merge was handed over and even
@@ -188,6 +198,8 @@ public:
 
     juce::Point<int> compositionSize;
     juce::OwnedArray<ArenaScreen> screens;
+    // The placements of slices gone from the setup, for their return.
+    SliceMemory sliceMemory;
     juce::OwnedArray<Look> looks;
     // How many looks a loaded document is padded up to.
     const int numLooks = 16;

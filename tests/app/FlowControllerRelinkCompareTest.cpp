@@ -281,6 +281,7 @@ TEST (FlowControllerRelinkCompare, RelinkingInPlaceGivesWhatTheRebuildingRelinkG
         test::documentsFolder().deleteRecursively();
         juce::Random random (seed);
         juce::int64 nextId = 1000;
+        std::vector<juce::Array<ScreenInfo>> earlier;
         const juce::Point<int> composition { 1920, 1080 };
 
         HostFolder seven (7);
@@ -324,7 +325,7 @@ TEST (FlowControllerRelinkCompare, RelinkingInPlaceGivesWhatTheRebuildingRelinkG
             // The lock buttons follow the modes through the message loop.
             pumpMessageLoop (20);
 
-            const auto save = randomHostSave (host, random, composition, nextId);
+            const auto save = randomHostSave (host, random, composition, nextId, earlier);
 
             // A setup without screens starts a new document, a road of its own.
             if (save.screens.isEmpty())

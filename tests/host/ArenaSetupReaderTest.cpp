@@ -705,3 +705,32 @@ TEST (ArenaSetupReader, EveryFileThatImportsAlsoRelinksToTheSameScreens)
 
     EXPECT_GT (numWithScreens, 3);
 }
+
+// Which file holds the setup an Advanced Output file names, and back: the
+// poller follows the host's choice of preset through these.
+TEST (ArenaSetupReader, TheAdvancedOutputFileAndTheSetupFileItNamesFindEachOther)
+{
+    const auto host = test::documentsFolder().getChildFile ("Resolume Arena");
+    const auto advancedOutput = host.getChildFile ("Preferences/AdvancedOutput.xml");
+    const auto presets = host.getChildFile ("Presets/Advanced Output");
+
+    struct Case { juce::String preset; juce::String setupFile; };
+    const Case named[] = {
+        { "", advancedOutput.getFullPathName() },
+        { "2 Faces", presets.getChildFile ("2 Faces.xml").getFullPathName() },
+        { "~Tilde", presets.getFullPathName() + "/~Tilde.xml" },
+        // A name that would lead out of the preset folder is no preset.
+        { "../../x", advancedOutput.getFullPathName() },
+        { "..", advancedOutput.getFullPathName() },
+    };
+
+    for (const auto& c : named)
+    {
+        EXPECT_EQ (setupFileNamedBy (advancedOutput, c.preset), c.setupFile) << c.preset;
+        EXPECT_EQ (advancedOutputFileFor (c.setupFile), advancedOutput.getFullPathName()) << c.preset;
+    }
+
+    for (const juce::String other : { "", "relative/Preferences/AdvancedOutput.xml", "/elsewhere/AdvancedOutput.xml",
+                                      "/x/Presets/Other/a.xml", "/x/Advanced Output/a.xml" })
+        EXPECT_EQ (advancedOutputFileFor (other), juce::String()) << other;
+}

@@ -2,6 +2,8 @@
 
 #include "model/ModelFixtures.h"
 
+#include <unordered_set>
+
 namespace corvadine::test
 {
 namespace
@@ -233,5 +235,47 @@ HostSave randomHostSave (const juce::Array<ScreenInfo>& before, juce::Random& ra
         save.changes = "saved unchanged";
 
     return save;
+}
+HostSave randomHostSave (const juce::Array<ScreenInfo>& before, juce::Random& random, juce::Point<int> composition,
+                         juce::int64& nextId, std::vector<juce::Array<ScreenInfo>>& earlier)
+{
+    earlier.push_back (before);
+
+    if (earlier.size() > 8)
+        earlier.erase (earlier.begin());
+
+    const auto choice = random.nextInt (10);
+
+    if (choice == 0 && earlier.size() > 1)
+    {
+        HostSave save;
+        save.screens = earlier[(size_t) random.nextInt ((int) earlier.size() - 1)];
+        save.changes = "switched back to an earlier setup";
+        return save;
+    }
+
+    if (choice == 1 && ! before.isEmpty())
+    {
+        std::unordered_set<juce::int64> present;
+
+        for (const auto& screen : before)
+            for (const auto& slice : screen.slices)
+                present.insert (slice.uniqueId);
+
+        for (auto setup = earlier.rbegin(); setup != earlier.rend(); ++setup)
+            for (const auto& screen : *setup)
+                for (const auto& slice : screen.slices)
+                    if (present.count (slice.uniqueId) == 0)
+                    {
+                        HostSave save;
+                        save.screens = before;
+                        auto& into = save.screens.getReference (random.nextInt (save.screens.size())).slices;
+                        into.insert (random.nextInt (into.size() + 1), slice);
+                        save.changes = "a deleted slice restored";
+                        return save;
+                    }
+    }
+
+    return randomHostSave (before, random, composition, nextId);
 }
 } // namespace corvadine::test

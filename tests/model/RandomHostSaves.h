@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 // The host's setup saved again, as the relink reads it: random changes of
 // the kinds a host's user makes between two saves.
 namespace corvadine::test
@@ -23,4 +25,11 @@ struct HostSave
 // grows.
 HostSave randomHostSave (const juce::Array<ScreenInfo>& before, juce::Random& random,
                          juce::Point<int> composition, juce::int64& nextId);
+
+// The same over a history of saves (`earlier`, which takes `before` and
+// keeps the last few), now and then going back: a preset switched back (an
+// earlier setup whole), or a slice the host had deleted restored (a slice
+// of an earlier setup whose id is gone, put back into a screen).
+HostSave randomHostSave (const juce::Array<ScreenInfo>& before, juce::Random& random, juce::Point<int> composition,
+                         juce::int64& nextId, std::vector<juce::Array<ScreenInfo>>& earlier);
 } // namespace corvadine::test

@@ -27,6 +27,24 @@ int referenceMergeScreens (StageModel& model, const juce::Array<ScreenInfo>& new
         }
     }
 
+    // The old slices whose ids the new setup lacks are remembered.
+    std::unordered_set<juce::int64> freshIds;
+
+    for (const auto& info : newScreens)
+        for (const auto& record : info.slices)
+            freshIds.insert (record.uniqueId);
+
+    std::unordered_set<juce::int64> savedIds;
+    std::vector<SliceMemory::Entry> departed;
+
+    for (size_t i = 0; i < saved.size(); ++i)
+    {
+        savedIds.insert (saved[i].uniqueId);
+
+        if (freshIds.count (saved[i].uniqueId) == 0 && savedPlacements[i].isValid())
+            departed.push_back (SliceMemory::entryOf (saved[i].uniqueId, saved[i].name, savedPlacements[i]));
+    }
+
     model.rebuildScreens (newScreens);
 
     std::vector<ArenaSlice*> fresh;
@@ -57,6 +75,20 @@ int referenceMergeScreens (StageModel& model, const juce::Array<ScreenInfo>& new
     for (size_t i = 0; i < fresh.size(); ++i)
     {
         const auto match = matches[i];
+
+        // A remembered slice whose id no old slice has takes its own
+        // placement and name back, before any match by name or points.
+        if (savedIds.count (fresh[i]->uniqueId) == 0)
+            if (const auto* remembered = model.sliceMemory.find (fresh[i]->uniqueId))
+            {
+                fresh[i]->name = remembered->name;
+
+                if (auto* item = fresh[i]->getStageItem())
+                    item->positionFromValueTree (remembered->position());
+
+                continue;
+            }
+
         if (match < 0)
             continue;
 
@@ -69,6 +101,13 @@ int referenceMergeScreens (StageModel& model, const juce::Array<ScreenInfo>& new
         ++relinked;
     }
 
+    std::vector<juce::int64> back;
+
+    for (const auto& entry : model.sliceMemory.getEntries())
+        if (freshIds.count (entry.uniqueId) > 0)
+            back.push_back (entry.uniqueId);
+
+    model.sliceMemory.update (std::move (departed), back);
     return relinked;
 }
 } // namespace corvadine::test

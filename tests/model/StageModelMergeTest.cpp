@@ -82,6 +82,7 @@ void expectSame (StageModel& merged, juce::ValueTree& document, StageModel& refe
 
     EXPECT_EQ (document.getChildWithName (ids::arenaScreens).toXmlString(), referenceScreens) << context;
     EXPECT_EQ (document.getChildWithName (ids::looks).toXmlString(), referenceLooks) << context;
+    EXPECT_EQ (merged.sliceMemory.toValueTree().toXmlString(), reference.sliceMemory.toValueTree().toXmlString()) << context;
     EXPECT_EQ (modelStateText (merged), modelStateText (reference)) << context;
 }
 } // namespace
@@ -97,6 +98,7 @@ TEST (ScreenMergeInPlace, GivesWhatARebuildingMergeGivesOverRandomHostSaves)
 
         juce::ValueTree document (ids::Corvadine);
         juce::int64 nextId = 100000;
+        std::vector<juce::Array<ScreenInfo>> earlier;
 
         for (int step = 0; step < 12; ++step)
         {
@@ -120,7 +122,7 @@ TEST (ScreenMergeInPlace, GivesWhatARebuildingMergeGivesOverRandomHostSaves)
                 }
             }
 
-            const auto save = randomHostSave (hostRecordsOf (*merged), random, merged->compositionSize, nextId);
+            const auto save = randomHostSave (hostRecordsOf (*merged), random, merged->compositionSize, nextId, earlier);
             auto context = "run " + juce::String (run) + " step " + juce::String (step) + ": " + save.changes;
 
             // Idle time before the save, now and then, long enough to look
@@ -144,9 +146,9 @@ TEST (ScreenMergeInPlace, GivesWhatARebuildingMergeGivesOverRandomHostSaves)
                 // aside and deleted a few at a time.
                 StageModel::PreparedMergePtr prepared;
                 std::thread maker ([&prepared, identities = merged->identitiesForMerge(), screens = save.screens,
-                                    size = merged->compositionSize] () mutable
+                                    size = merged->compositionSize, remembered = merged->sliceMemory.getEntries()] () mutable
                 {
-                    prepared = StageModel::prepareMerge (std::move (identities), std::move (screens), size);
+                    prepared = StageModel::prepareMerge (std::move (identities), std::move (screens), size, std::move (remembered));
                 });
                 maker.join();
 
