@@ -69,7 +69,8 @@ juce::Point<float> pointOnCurve (Point2 p0, Point2 p1, Point2 p2, Point2 p3, dou
 
 void flattenContourCurves (juce::Array<juce::Point<float>>& points, int firstPoint, std::string_view segments)
 {
-    if (firstPoint < 0 || firstPoint >= points.size())
+    // Straight contours, which nearly every file holds only, are left at once.
+    if (firstPoint < 0 || firstPoint >= points.size() || segments.find ('C') == std::string_view::npos)
         return;
 
     const auto numPoints = (std::int64_t) (points.size() - firstPoint);

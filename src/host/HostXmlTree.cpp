@@ -3,6 +3,7 @@
 #include "host/HostText.h"
 #include "host/HostXmlFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -721,7 +722,9 @@ private:
         return true;
     }
 
-    void readChildElements (Index parent)
+    // Inlined into readNextElement, as it always was: a call of its own for
+    // every element made the parse of a large setup measurably slower.
+    forcedinline void readChildElements (Index parent)
     {
         Index last = none;
 
@@ -791,44 +794,31 @@ private:
                     last = child;
                 }
             }
-            else if (! readText (preWhitespaceInput))
+            else if (! (collected == nullptr ? readText<false> (preWhitespaceInput, nullptr) : readCollectedText (preWhitespaceInput)))
             {
                 return;
             }
         }
     }
 
+    // What a block of text content makes while text is collected.
+    struct TextBlock
+    {
+        std::string text;
+        // Anything but white space by JUCE's judgement: JUCE drops a block without.
+        bool used = false;
+        bool holdsReference = false;
+    };
+
     // Steps over a block of text content; false where JUCE's parser
-    // returns from the element. While text is collected, the block's text
-    // is added as JUCE makes it (a carriage return before a line feed
+    // returns from the element. With a block given, the block's text is
+    // gathered as JUCE makes it (a carriage return before a line feed
     // dropped, any other one read as a line feed, entities and references
-    // decoded), and taken back when JUCE would drop the block: when it holds
-    // nothing but white space by JUCE's judgement. Where JUCE gives up on
-    // the element, it makes no text element of the block either.
-    bool readText (Pointer start)
+    // decoded). The parse of a tree takes the lean form.
+    template <bool collecting>
+    bool readText (Pointer start, [[maybe_unused]] TextBlock* block)
     {
         input = start;
-        std::string block;
-        bool used = false, holdsReference = false;
-
-        const auto endBlock = [&]
-        {
-            if (collected == nullptr || ! used)
-                return;
-
-            if (! holdsReference)
-            {
-                collected->append (block);
-                return;
-            }
-
-            // What the host parser does to the text element JUCE makes of
-            // the block: the characters XML forbids, and the bytes JUCE
-            // wrote for numbers beyond Unicode, read by the rule of host text.
-            juce::String text (juce::CharPointer_UTF8 (block.data()), juce::CharPointer_UTF8 (block.data() + block.size()));
-            replaceForbiddenCharacters (text);
-            collected->append (text.toRawUTF8());
-        };
 
         for (;;)
         {
@@ -852,7 +842,6 @@ private:
                     continue;
                 }
 
-                endBlock();
                 return true;
             }
 
@@ -867,7 +856,7 @@ private:
             {
                 std::string entity;
                 bool entityUsed = false, reference = false;
-                readEntity (nullptr, &entity, collected != nullptr ? &entityUsed : nullptr, &reference);
+                readEntity (nullptr, &entity, collecting ? &entityUsed : nullptr, &reference);
 
                 // JUCE parses such an entity as XML of its own; the safety
                 // check refuses every text that could hold one.
@@ -878,11 +867,11 @@ private:
                     return false;
                 }
 
-                if (collected != nullptr)
+                if constexpr (collecting)
                 {
-                    block.append (entity);
-                    used = used || entityUsed;
-                    holdsReference = holdsReference || reference;
+                    block->text.append (entity);
+                    block->used = block->used || entityUsed;
+                    block->holdsReference = block->holdsReference || reference;
                 }
 
                 continue;
@@ -890,17 +879,45 @@ private:
 
             auto* end = p + std::strcspn (p, "<&");
 
-            if (collected != nullptr)
-                collectPlainText (p, end, block, used);
+            if constexpr (collecting)
+                collectPlainText (p, end, *block);
 
             moveTo (end);
         }
     }
 
-    // Plain text up to the next "<" or "&" (or the end).
-    static void collectPlainText (const char* p, const char* end, std::string& block, bool& used)
+    // The same, adding the block's text to what is collected unless JUCE
+    // would drop it. Where JUCE gives up on the element, it makes no text
+    // element of the block either.
+    [[gnu::noinline]] bool readCollectedText (Pointer start)
     {
-        used = used || ! isAllWhiteSpace (p, end);
+        TextBlock block;
+
+        if (! readText<true> (start, &block))
+            return false;
+
+        if (! block.used)
+            return true;
+
+        if (! block.holdsReference)
+        {
+            collected->append (block.text);
+            return true;
+        }
+
+        // What the host parser does to the text element JUCE makes of the
+        // block: the characters XML forbids, and the bytes JUCE wrote for
+        // numbers beyond Unicode, read by the rule of host text.
+        juce::String text (juce::CharPointer_UTF8 (block.text.data()), juce::CharPointer_UTF8 (block.text.data() + block.text.size()));
+        replaceForbiddenCharacters (text);
+        collected->append (text.toRawUTF8());
+        return true;
+    }
+
+    // Plain text up to the next "<" or "&" (or the end).
+    static void collectPlainText (const char* p, const char* end, TextBlock& block)
+    {
+        block.used = block.used || ! isAllWhiteSpace (p, end);
 
         while (p < end)
         {
@@ -908,15 +925,15 @@ private:
 
             if (cr == nullptr)
             {
-                block.append (p, (size_t) (end - p));
+                block.text.append (p, (size_t) (end - p));
                 return;
             }
 
-            block.append (p, (size_t) (cr - p));
+            block.text.append (p, (size_t) (cr - p));
 
             // The text is terminated: the character after the last one is there.
             if (cr[1] != '\n')
-                block += '\n';
+                block.text += '\n';
 
             p = cr + 1;
         }
@@ -1016,12 +1033,10 @@ std::string_view HostXmlTree::allSubText (Index element, std::string& buffer) co
     const auto* end = text->data() + text->size();
     const auto* tagStart = static_cast<const char*> (std::memchr (content, '<', (size_t) (end - content)));
 
-    if (tagStart != nullptr && tagStart[1] == '/')
+    if (tagStart != nullptr && tagStart[1] == '/'
+        && std::none_of (content, tagStart, [] (char c) { return c == '&' || c == '\r'; }))
     {
-        const std::string_view plain (content, (size_t) (tagStart - content));
-
-        if (plain.find_first_of ("&\r") == std::string_view::npos)
-            return isAllWhiteSpace (content, tagStart) ? std::string_view() : plain;
+        return isAllWhiteSpace (content, tagStart) ? std::string_view() : std::string_view (content, (size_t) (tagStart - content));
     }
 
     Parser parser (*text, start, buffer);
