@@ -37,6 +37,14 @@ void addPoints (juce::XmlElement& parent, const PointList& points)
         addPoint (parent, p);
 }
 
+// A contour as the host writes one of straight segments: its points, then
+// one "L" a segment.
+void addStraightContour (juce::XmlElement& contour, const PointList& points)
+{
+    addPoints (*contour.createNewChildElement ("points"), points);
+    contour.createNewChildElement ("segments")->addTextElement (juce::String::repeatedString ("L", (int) points.size()));
+}
+
 PointList rectangleCorners (juce::Rectangle<float> r, float angle)
 {
     PointList corners { r.getTopLeft(), r.getTopRight(), r.getBottomRight(), r.getBottomLeft() };
@@ -152,11 +160,11 @@ void addSlice (juce::XmlElement& layers, int sliceIndex, juce::int64 id, juce::R
     {
         auto* inputContour = slice->createNewChildElement ("InputContour");
         inputContour->setAttribute ("closed", 1);
-        addPoints (*inputContour->createNewChildElement ("points"), contourIn (area, random));
+        addStraightContour (*inputContour, contourIn (area, random));
 
         auto* outputContour = slice->createNewChildElement ("OutputContour");
         outputContour->setAttribute ("closed", 1);
-        addPoints (*outputContour->createNewChildElement ("points"), contourIn (outputArea, random));
+        addStraightContour (*outputContour, contourIn (outputArea, random));
     }
 
     addWarper (*slice, outputArea);

@@ -16,7 +16,8 @@ namespace corvadine::bench
 // some jitter. The slices cycle through three kinds: plain rectangles,
 // rectangles turned by an angle (the input rectangle's corners turned about
 // its centre, the angle as the host's "orientation"), and polygons with
-// 20-point input and output contours. Every slice also carries the host's
+// 20-point input and output contours of straight segments ("segments" of
+// twenty "L"s, as the host writes them). Every slice also carries the host's
 // parameter blocks and warper, so the file has the size of a real one.
 constexpr int slicesPerScreen = 32;
 constexpr int pointsPerContour = 20;

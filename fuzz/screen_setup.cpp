@@ -2,11 +2,15 @@
 // watched file read them: the bytes through the safe XML parser, the
 // screen-setup element located, its screens parsed and the composition size
 // looked up both ways; and the relink's one-pass reader of the same bytes,
-// which must give exactly what the functions on juce::XmlElement give.
+// which must give exactly what the functions on juce::XmlElement give. The
+// one-pass tree of the whole text (every element held) must have JUCE's
+// elements, and give every element's text as getAllSubText gives it.
 #include "FuzzChecks.h"
 
 #include "host/CompositionSize.h"
+#include "host/HostText.h"
 #include "host/HostXmlFile.h"
+#include "host/HostXmlTree.h"
 #include "host/ScreenSetupFile.h"
 #include "host/ScreenSetupFormat.h"
 
@@ -17,6 +21,32 @@ namespace
 void checkSize (juce::Point<int> size, const char* what)
 {
     fuzz::check (size.x > 0 && size.y > 0, what);
+}
+
+void checkSameTree (const HostXmlTree& tree, HostXmlTree::Index index, const juce::XmlElement& element)
+{
+    std::string buffer;
+    fuzz::check (tree.tag (index) == element.getTagName().toStdString(), "the tree's tag is JUCE's");
+
+    if (tree.allSubText (index, buffer) != element.getAllSubText().toStdString())
+    {
+        std::fprintf (stderr, "text of <%s> differs\n", element.getTagName().toRawUTF8());
+        fuzz::fail ("the tree's text of an element is JUCE's");
+    }
+
+    auto child = tree.firstChild (index);
+
+    for (auto* juceChild : element.getChildIterator())
+    {
+        if (juceChild->isTextElement())
+            continue;
+
+        fuzz::check (child != HostXmlTree::none, "the tree has JUCE's child elements");
+        checkSameTree (tree, child, *juceChild);
+        child = tree.nextSibling (child);
+    }
+
+    fuzz::check (child == HostXmlTree::none, "the tree has no child element JUCE has not");
 }
 } // namespace
 
@@ -34,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (root == nullptr)
         return 0;
+
+    {
+        auto text = hostTextFromBytes (data, size);
+        finishHostXmlText (text);
+        HostXmlTree tree;
+        fuzz::check (tree.parse (text), "the tree parses what JUCE parses");
+        checkSameTree (tree, tree.root(), *root);
+    }
 
     auto* setup = findScreenSetupElement (*root);
 

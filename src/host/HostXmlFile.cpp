@@ -242,9 +242,16 @@ HostXmlScan scanText (const char* text)
 }
 
 // Characters that a reference such as "&#1;" gave JUCE's parser, which
-// the rule of the host's text does not let through either. A repeated
-// attribute name is reached only at its first place: JUCE's element has no
-// way to set the value of a second attribute of the same name.
+// the rule of the host's text does not let through either.
+//
+// JUCE's parser keeps every place of a repeated attribute name, and reading
+// by name gives the first. Its element can set a value by name only, which
+// changes the first place: setting a later place's value so would give the
+// first place another's text (one slice took the name of a repeated "value"
+// that held "&#1;"). So when anything changes, the attributes are set again
+// in their order, each name once with the value of its first place; the
+// later places of a repeated name, which no reading by name reaches, are
+// left out.
 void replaceForbiddenCharactersIn (juce::XmlElement& element)
 {
     if (element.isTextElement())
@@ -257,12 +264,35 @@ void replaceForbiddenCharactersIn (juce::XmlElement& element)
         return;
     }
 
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    bool changed = false;
+
+    for (int i = 0; i < element.getNumAttributes() && ! changed; ++i)
     {
         auto value = element.getAttributeValue (i);
+        changed = replaceForbiddenCharacters (value);
+    }
 
-        if (replaceForbiddenCharacters (value))
-            element.setAttribute (element.getAttributeName (i), value);
+    if (changed)
+    {
+        juce::StringArray names, values;
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            const auto& name = element.getAttributeName (i);
+
+            if (names.contains (name))
+                continue;
+
+            auto value = element.getAttributeValue (i);
+            replaceForbiddenCharacters (value);
+            names.add (name);
+            values.add (value);
+        }
+
+        element.removeAllAttributes();
+
+        for (int i = 0; i < names.size(); ++i)
+            element.setAttribute (names[i], values[i]);
     }
 
     for (auto* child : element.getChildIterator())

@@ -3,6 +3,7 @@
 #include "host/HostText.h"
 #include "host/HostXmlFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -43,6 +44,37 @@ const std::array<bool, 128>& asciiWhiteSpace()
     }();
 
     return table;
+}
+
+// True when the UTF-8 text holds nothing but white space as JUCE's parser
+// judges it, character by character.
+bool isAllWhiteSpace (const char* p, const char* end) noexcept
+{
+    const auto& white = asciiWhiteSpace();
+
+    while (p < end)
+    {
+        const auto byte = (unsigned char) *p;
+
+        if (byte < 0x80)
+        {
+            if (! white[byte])
+                return false;
+
+            ++p;
+            continue;
+        }
+
+        juce::CharPointer_UTF8 character (const_cast<char*> (p));
+
+        if (! character.isWhitespace())
+            return false;
+
+        ++character;
+        p = character.getAddress();
+    }
+
+    return true;
 }
 
 bool asciiTagsMatch (const unsigned char* a, size_t length, const unsigned char* b, bool& decided) noexcept
@@ -142,11 +174,30 @@ class HostXmlTree::Parser
 {
 public:
     Parser (HostXmlTree& treeToFill, const std::string& textToParse, const std::atomic<bool>* abandonFlag)
-        : tree (treeToFill),
+        : tree (&treeToFill),
           base (textToParse.c_str()),
           input (const_cast<char*> (textToParse.c_str())),
           abandon (abandonFlag)
     {
+    }
+
+    // A parser that reads the content of an element of a text parsed
+    // before, from its start, holding nothing and collecting its text.
+    Parser (const std::string& parsedText, std::uint32_t contentStart, std::string& textToCollect)
+        : base (parsedText.c_str()),
+          input (const_cast<char*> (parsedText.c_str() + contentStart)),
+          collected (&textToCollect),
+          keeping (false)
+    {
+    }
+
+    // The text of the element whose content starts where this parser was
+    // made to start, up to its end tag: every text section and CDATA
+    // section inside it and inside its descendants, in order, as JUCE's
+    // parser makes them into text elements (getAllSubText joins those).
+    void collectText()
+    {
+        readChildElements (skipped);
     }
 
     bool run()
@@ -177,7 +228,7 @@ public:
         if (errorOccurred || unsupported)
             return false;
 
-        tree.rootElement = root;
+        tree->rootElement = root;
         return root != none;
     }
 
@@ -339,7 +390,15 @@ private:
     }
 
     // result is null where the entity's text is not kept (text content).
-    void readEntity (ValueBuilder* result, std::string* textEntity = nullptr)
+    // textEntity, when given, gets the bytes JUCE adds to a block of text
+    // content for the entity; those of a character reference only while
+    // text is collected (nonWhiteSpace given), as no reference makes the
+    // "<" that the caller looks for. With nonWhiteSpace given, tells whether
+    // JUCE finds anything but white space in the entity's text (a block of
+    // text holding nothing else is dropped), and reference whether it was a
+    // character reference.
+    void readEntity (ValueBuilder* result, std::string* textEntity = nullptr, bool* nonWhiteSpace = nullptr,
+                     bool* reference = nullptr)
     {
         const auto add = [&] (char c)
         {
@@ -348,6 +407,9 @@ private:
 
             if (textEntity != nullptr)
                 *textEntity += c;
+
+            if (nonWhiteSpace != nullptr)
+                *nonWhiteSpace = true;
         };
 
         ++input;
@@ -443,13 +505,29 @@ private:
             // adds nothing. Characters XML forbids become U+FFFD.
             const auto character = (std::uint32_t) (Char) charCode;
 
-            if (character != 0)
+            if (character != 0 && result != nullptr)
+                result->appendReference (character);
+
+            if (nonWhiteSpace != nullptr)
             {
-                if (result != nullptr)
-                    result->appendReference (character);
+                // The text JUCE makes of the number, judged as JUCE judges
+                // it, and its bytes as JUCE writes them into a block of
+                // text: a number beyond Unicode gives bytes of UTF-8's shape
+                // of which only as many are written as the character they
+                // spell takes.
+                juce::String made;
+                made << (Char) charCode;
+                *nonWhiteSpace = made.containsNonWhitespaceChars();
+
+                if (reference != nullptr)
+                    *reference = true;
 
                 if (textEntity != nullptr)
-                    appendReferencedCharacter (*textEntity, character);
+                {
+                    juce::MemoryOutputStream bytesWritten;
+                    bytesWritten << made;
+                    textEntity->append (static_cast<const char*> (bytesWritten.getData()), bytesWritten.getDataSize());
+                }
             }
         }
         else
@@ -474,6 +552,10 @@ private:
 
                 if (textEntity != nullptr)
                     textEntity->append (nameStart, (size_t) (semicolon - nameStart));
+
+                if (nonWhiteSpace != nullptr)
+                    *nonWhiteSpace = juce::String (juce::CharPointer_UTF8 (nameStart), juce::CharPointer_UTF8 (semicolon))
+                                         .containsNonWhitespaceChars();
             }
         }
     }
@@ -515,18 +597,18 @@ private:
         // that keeps nothing: its attributes, children and their values are
         // dropped, and so is the element itself when it ends.
         const auto tagView = std::string_view (bytes(), (size_t) (endOfToken.getAddress() - bytes()));
-        const auto keep = keeping && (depth == 1 || tree.filter == nullptr || tree.filter (tagView));
+        const auto keep = keeping && (depth == 1 || tree->filter == nullptr || tree->filter (tagView));
         const auto wasKeeping = keeping;
         keeping = keep;
-        node = keep ? (Index) tree.elements.size() : skipped;
+        node = keep ? (Index) tree->elements.size() : skipped;
 
         if (keep)
         {
             Element element;
             element.tagStart = offsetOf (bytes());
             element.tagLength = (std::uint32_t) tagView.size();
-            element.firstAttribute = (std::uint32_t) tree.attributes.size();
-            tree.elements.push_back (element);
+            element.firstAttribute = (std::uint32_t) tree->attributes.size();
+            tree->elements.push_back (element);
         }
 
         const auto finish = [&]
@@ -553,6 +635,9 @@ private:
             if (c == '>')
             {
                 ++input;
+
+                if (keep)
+                    tree->elements[(size_t) node].contentStart = offsetOf (bytes());
 
                 if (alsoParseSubElements)
                     readChildElements (node);
@@ -584,7 +669,7 @@ private:
                             }
 
                             ValueBuilder value;
-                            value.decoded = &tree.decodedValues;
+                            value.decoded = &tree->decodedValues;
                             readQuotedString (&value);
 
                             Attribute attribute;
@@ -595,7 +680,7 @@ private:
                             {
                                 attribute.decoded = true;
                                 attribute.valueStart = (std::uint32_t) value.decodedStart;
-                                attribute.valueLength = (std::uint32_t) (tree.decodedValues.size() - value.decodedStart);
+                                attribute.valueLength = (std::uint32_t) (tree->decodedValues.size() - value.decodedStart);
                             }
                             else if (value.spanStart != nullptr)
                             {
@@ -603,8 +688,8 @@ private:
                                 attribute.valueLength = (std::uint32_t) value.spanLength;
                             }
 
-                            tree.attributes.push_back (attribute);
-                            ++tree.elements[(size_t) node].numAttributes;
+                            tree->attributes.push_back (attribute);
+                            ++tree->elements[(size_t) node].numAttributes;
                             continue;
                         }
                     }
@@ -637,7 +722,9 @@ private:
         return true;
     }
 
-    void readChildElements (Index parent)
+    // Inlined into readNextElement, as it always was: a call of its own for
+    // every element made the parse of a large setup measurably slower.
+    forcedinline void readChildElements (Index parent)
     {
         Index last = none;
 
@@ -682,6 +769,10 @@ private:
                     }
                     else
                     {
+                        // A text element of its own, even when empty.
+                        if (collected != nullptr)
+                            collected->append (p + 9, (size_t) (close - (p + 9)));
+
                         moveTo (close + 3);
                     }
                 }
@@ -696,23 +787,36 @@ private:
                         continue;
 
                     if (last == none)
-                        tree.elements[(size_t) parent].firstChild = child;
+                        tree->elements[(size_t) parent].firstChild = child;
                     else
-                        tree.elements[(size_t) last].nextSibling = child;
+                        tree->elements[(size_t) last].nextSibling = child;
 
                     last = child;
                 }
             }
-            else if (! readText (preWhitespaceInput))
+            else if (! (collected == nullptr ? readText<false> (preWhitespaceInput, nullptr) : readCollectedText (preWhitespaceInput)))
             {
                 return;
             }
         }
     }
 
+    // What a block of text content makes while text is collected.
+    struct TextBlock
+    {
+        std::string text;
+        // Anything but white space by JUCE's judgement: JUCE drops a block without.
+        bool used = false;
+        bool holdsReference = false;
+    };
+
     // Steps over a block of text content; false where JUCE's parser
-    // returns from the element.
-    bool readText (Pointer start)
+    // returns from the element. With a block given, the block's text is
+    // gathered as JUCE makes it (a carriage return before a line feed
+    // dropped, any other one read as a line feed, entities and references
+    // decoded). The parse of a tree takes the lean form.
+    template <bool collecting>
+    bool readText (Pointer start, [[maybe_unused]] TextBlock* block)
     {
         input = start;
 
@@ -751,7 +855,8 @@ private:
             if (*p == '&')
             {
                 std::string entity;
-                readEntity (nullptr, &entity);
+                bool entityUsed = false, reference = false;
+                readEntity (nullptr, &entity, collecting ? &entityUsed : nullptr, &reference);
 
                 // JUCE parses such an entity as XML of its own; the safety
                 // check refuses every text that could hold one.
@@ -762,17 +867,84 @@ private:
                     return false;
                 }
 
+                if constexpr (collecting)
+                {
+                    block->text.append (entity);
+                    block->used = block->used || entityUsed;
+                    block->holdsReference = block->holdsReference || reference;
+                }
+
                 continue;
             }
 
-            moveTo (p + std::strcspn (p, "<&"));
+            auto* end = p + std::strcspn (p, "<&");
+
+            if constexpr (collecting)
+                collectPlainText (p, end, *block);
+
+            moveTo (end);
         }
     }
 
-    HostXmlTree& tree;
+    // The same, adding the block's text to what is collected unless JUCE
+    // would drop it. Where JUCE gives up on the element, it makes no text
+    // element of the block either.
+    [[gnu::noinline]] bool readCollectedText (Pointer start)
+    {
+        TextBlock block;
+
+        if (! readText<true> (start, &block))
+            return false;
+
+        if (! block.used)
+            return true;
+
+        if (! block.holdsReference)
+        {
+            collected->append (block.text);
+            return true;
+        }
+
+        // What the host parser does to the text element JUCE makes of the
+        // block: the characters XML forbids, and the bytes JUCE wrote for
+        // numbers beyond Unicode, read by the rule of host text.
+        juce::String text (juce::CharPointer_UTF8 (block.text.data()), juce::CharPointer_UTF8 (block.text.data() + block.text.size()));
+        replaceForbiddenCharacters (text);
+        collected->append (text.toRawUTF8());
+        return true;
+    }
+
+    // Plain text up to the next "<" or "&" (or the end).
+    static void collectPlainText (const char* p, const char* end, TextBlock& block)
+    {
+        block.used = block.used || ! isAllWhiteSpace (p, end);
+
+        while (p < end)
+        {
+            auto* cr = static_cast<const char*> (std::memchr (p, '\r', (size_t) (end - p)));
+
+            if (cr == nullptr)
+            {
+                block.text.append (p, (size_t) (end - p));
+                return;
+            }
+
+            block.text.append (p, (size_t) (cr - p));
+
+            // The text is terminated: the character after the last one is there.
+            if (cr[1] != '\n')
+                block.text += '\n';
+
+            p = cr + 1;
+        }
+    }
+
+    // Null while only text is collected: nothing is held then.
+    HostXmlTree* tree = nullptr;
     const char* base;
     Pointer input;
     const std::atomic<bool>* abandon = nullptr;
+    std::string* collected = nullptr;
     bool outOfData = false;
     bool errorOccurred = false;
     bool unsupported = false;
@@ -844,6 +1016,32 @@ HostXmlTree::Index HostXmlTree::findChild (Index element, const char* tagToMatch
             return child;
 
     return none;
+}
+
+std::string_view HostXmlTree::allSubText (Index element, std::string& buffer) const
+{
+    buffer.clear();
+    const auto start = elements[(size_t) element].contentStart;
+
+    if (start == 0)
+        return {};
+
+    // Plain text straight up to an end tag, as nearly every element with
+    // text holds, is its own text; anything else is read again as JUCE
+    // reads it.
+    const auto* content = text->data() + start;
+    const auto* end = text->data() + text->size();
+    const auto* tagStart = static_cast<const char*> (std::memchr (content, '<', (size_t) (end - content)));
+
+    if (tagStart != nullptr && tagStart[1] == '/'
+        && std::none_of (content, tagStart, [] (char c) { return c == '&' || c == '\r'; }))
+    {
+        return isAllWhiteSpace (content, tagStart) ? std::string_view() : std::string_view (content, (size_t) (tagStart - content));
+    }
+
+    Parser parser (*text, start, buffer);
+    parser.collectText();
+    return buffer;
 }
 
 bool HostXmlTree::attribute (Index element, std::string_view name, std::string_view& value) const

@@ -20,8 +20,9 @@ namespace corvadine
 // characters skipped as white space and taken as names, the same entities,
 // the same places where a broken text still gives an element and where it
 // gives none), so an element, attribute or value found here is exactly what
-// parseHostXml gives for the same text. Text content, comments and CDATA are
-// stepped over: nothing reads them. Use it on a text made by
+// parseHostXml gives for the same text. Text content and CDATA are stepped
+// over while the tree is made; an element's text is read from its content
+// when it is asked for (allSubText). Use it on a text made by
 // readHostXmlText or finishHostXmlText that scanHostXml finds safe and whole
 // (parseHostXml gives nothing for any other text).
 class HostXmlTree
@@ -68,6 +69,17 @@ public:
     // The first attribute of that exact name: true and its value, or false.
     bool attribute (Index element, std::string_view name, std::string_view& value) const;
 
+    // The element's text as juce::XmlElement::getAllSubText gives it for the
+    // element parseHostXml makes of the same text: the text of every text
+    // section and CDATA section inside the element and its descendants
+    // (held in the tree or not), joined in order, with what JUCE's parser
+    // does to text (a section of nothing but white space dropped, entities
+    // and references decoded, carriage returns made line feeds) and the
+    // characters XML forbids as U+FFFD. A view of the text itself when that
+    // is all there is to it (the host's "<segments>LLLL</segments>"), else
+    // of the buffer, which it fills.
+    std::string_view allSubText (Index element, std::string& buffer) const;
+
     size_t numElements() const noexcept { return elements.size(); }
 
 private:
@@ -76,6 +88,8 @@ private:
         std::uint32_t tagStart = 0, tagLength = 0;
         std::uint32_t firstAttribute = 0, numAttributes = 0;
         Index firstChild = none, nextSibling = none;
+        // Where its content starts, just past its start tag; 0 for an empty element.
+        std::uint32_t contentStart = 0;
     };
 
     struct Attribute

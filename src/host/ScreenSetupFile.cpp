@@ -1,6 +1,7 @@
 #include "host/ScreenSetupFile.h"
 
 #include "host/CompositionSize.h"
+#include "host/ContourCurves.h"
 #include "host/HostNumbers.h"
 #include "host/HostText.h"
 #include "host/HostXmlFile.h"
@@ -28,7 +29,7 @@ bool isTagTheSetupReaderLooksFor (std::string_view tag)
 {
     static const char* const tags[] = { "v", "Param", "Params", "InputRect", "OutputRect", "points", "Slice", "Polygon",
                                          "DmxSlice", "InputContour", "OutputContour", "SliceMask", "ShapeObject", "Shape",
-                                         "Contour", "layers", "Screen", "DmxScreen", "screens", "ScreenSetup",
+                                         "Contour", "segments", "layers", "Screen", "DmxScreen", "screens", "ScreenSetup",
                                          "CurrentCompositionTextureSize" };
 
     for (auto* candidate : tags)
@@ -178,6 +179,23 @@ private:
                 points.add ({ numberOf (attributeOr (v, "x")), numberOf (attributeOr (v, "y")) });
     }
 
+    // A contour's points, along its curves when its "segments" name any:
+    // the same function as the element road's, on the same text.
+    void readContour (Index contour, PointList& points) const
+    {
+        if (contour == HostXmlTree::none)
+            return;
+
+        const auto firstPoint = points.size();
+        readPoints (tree.findChild (contour, "points"), points);
+
+        if (const auto segments = tree.findChild (contour, "segments"); segments != HostXmlTree::none)
+        {
+            std::string buffer;
+            flattenContourCurves (points, firstPoint, tree.allSubText (segments, buffer));
+        }
+    }
+
     void readParams (Index sliceElement, SliceInfo& slice) const
     {
         for (auto params = tree.firstChild (sliceElement); params != HostXmlTree::none; params = tree.nextSibling (params))
@@ -226,9 +244,9 @@ private:
             readPoints (outputRect, slice.outputRect);
         }
 
-        readPoints (followFirstChildren (sliceElement, { "SliceMask", "ShapeObject", "Shape", "Contour", "points" }), slice.mask);
-        readPoints (followFirstChildren (sliceElement, { "InputContour", "points" }), slice.mask);
-        readPoints (followFirstChildren (sliceElement, { "OutputContour", "points" }), slice.outputContour);
+        readContour (followFirstChildren (sliceElement, { "SliceMask", "ShapeObject", "Shape", "Contour" }), slice.mask);
+        readContour (tree.findChild (sliceElement, "InputContour"), slice.mask);
+        readContour (tree.findChild (sliceElement, "OutputContour"), slice.outputContour);
         return slice;
     }
 

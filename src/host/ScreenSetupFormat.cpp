@@ -1,5 +1,6 @@
 #include "host/ScreenSetupFormat.h"
 
+#include "host/ContourCurves.h"
 #include "host/HostNumbers.h"
 #include "host/XmlTags.h"
 #include "model/Ids.h"
@@ -44,6 +45,23 @@ void readPoints (const juce::XmlElement* container, PointList& points)
         readXmlPoint (*v, points);
 }
 
+// A contour's points ("points" > "v"), along its curves when its "segments"
+// name any.
+void readContour (const juce::XmlElement* contour, PointList& points)
+{
+    if (contour == nullptr)
+        return;
+
+    const auto firstPoint = points.size();
+    readPoints (findChildIgnoringCase (*contour, "points"), points);
+
+    if (auto* segments = findChildIgnoringCase (*contour, "segments"))
+    {
+        const auto text = segments->getAllSubText();
+        flattenContourCurves (points, firstPoint, text.toRawUTF8());
+    }
+}
+
 void readParams (const juce::XmlElement& sliceElement, SliceInfo& slice)
 {
     for (auto* params : childrenIgnoringCase (sliceElement, "Params"))
@@ -85,9 +103,9 @@ SliceInfo readSlice (const juce::XmlElement& sliceElement)
         readPoints (outputRect, slice.outputRect);
     }
 
-    readPoints (followFirstChildren (sliceElement, { "SliceMask", "ShapeObject", "Shape", "Contour", "points" }), slice.mask);
-    readPoints (followFirstChildren (sliceElement, { "InputContour", "points" }), slice.mask);
-    readPoints (followFirstChildren (sliceElement, { "OutputContour", "points" }), slice.outputContour);
+    readContour (followFirstChildren (sliceElement, { "SliceMask", "ShapeObject", "Shape", "Contour" }), slice.mask);
+    readContour (findChildIgnoringCase (sliceElement, "InputContour"), slice.mask);
+    readContour (findChildIgnoringCase (sliceElement, "OutputContour"), slice.outputContour);
     return slice;
 }
 

@@ -19,7 +19,9 @@ juce::XmlElement* findScreenSetupElement (const juce::XmlElement& root);
 
 // The screens of a screen-setup element ("screens" > "Screen"/"DmxScreen" >
 // "layers" > "Slice"/"Polygon"/"DmxSlice"); empty for nullptr or a setup
-// without "screens".
+// without "screens". Contours (a slice's mask, a polygon's input and output
+// contours) are read along their curves when their "segments" name any
+// (host/ContourCurves.h).
 juce::Array<ScreenInfo> parseScreens (const juce::XmlElement* screenSetup);
 
 // Appends the point of a "v" element (attributes "x" and "y", 0 when missing).

@@ -7,8 +7,9 @@ namespace corvadine
 {
 // One slice of the host's Advanced Output setup as parsed from its XML (or
 // from a saved "screen" subtree). Point lists are in the host's pixel
-// coordinates, as written; the input points of a slice are the mask when it
-// has any, else the input rectangle.
+// coordinates, as written, except that a contour whose segments name curves
+// is read along its curves (host/ContourCurves.h); the input points of a
+// slice are the mask when it has any, else the input rectangle.
 struct SliceInfo
 {
     juce::String name;

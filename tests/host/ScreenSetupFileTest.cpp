@@ -251,6 +251,53 @@ TEST (ScreenSetupFile, CanBeReadOnAnotherThread)
     EXPECT_EQ (read.screens.size(), 2);
 }
 
+// XML allows an attribute name once per element; JUCE's parser keeps every
+// place of a repeated one and reads the first by name. Every road reads
+// the first place, also when another place holds a reference to a character
+// XML forbids (which the element road replaces with U+FFFD after parsing).
+TEST (ScreenSetupFile, ARepeatedAttributeReadsAsItsFirstPlaceOnEveryRoad)
+{
+    const std::string replacement = "\xef\xbf\xbd";
+    const struct
+    {
+        const char* first;
+        const char* second;
+        std::string expected;
+    } cases[] = {
+        { "Front", "Back", "Front" },
+        { "Front", "Back&#1;", "Front" },
+        { "Front&#x1;", "Back", "Front" + replacement },
+        { "Front&#1;", "Back&#xD800;", "Front" + replacement },
+        { "Fr&#111;nt", "&#x110000;", "Front" },
+    };
+
+    const auto folder = test::testHome().getChildFile ("repeated");
+    int index = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.first) + " / " + c.second);
+        const auto text = "<ScreenSetup><screens><Screen name=\"" + std::string (c.first) + "\" name=\"" + c.second
+                        + "\"><layers><Slice uniqueId=\"7\"><Params name=\"Common\"><Param name=\"Name\" value=\""
+                        + c.first + "\" value=\"" + c.second + "\"/></Params></Slice></layers></Screen></screens></ScreenSetup>";
+        const auto file = folder.getChildFile ("setup" + juce::String (index++) + ".xml");
+        test::writeTextFile (file, juce::String::fromUTF8 (text.c_str()));
+
+        const auto element = readScreenSetupElement (parseHostXmlFile (file).get());
+        const ScreenSetupFileRead reads[] = { element, readScreenSetupFile (file), readWholeScreenSetupFile (file),
+                                              readScreenSetupBytes (text.data(), text.size()) };
+
+        for (const auto& read : reads)
+        {
+            ASSERT_EQ (read.screens.size(), 1);
+            const auto& screen = read.screens.getReference (0);
+            EXPECT_EQ (screen.name.toStdString(), c.expected);
+            ASSERT_EQ (screen.slices.size(), 1);
+            EXPECT_EQ (screen.slices.getReference (0).name.toStdString(), c.expected);
+        }
+    }
+}
+
 // The watched file as a relink takes it: the file's bytes read as
 // readScreenSetupBytes reads them when their decoded text is whole, nothing
 // otherwise; on every cut and edit of a setup, the fuzz corpus and the real
