@@ -140,6 +140,7 @@ ButtonShape buttonShape (const juce::Path& inFrame)
     result.bounds = { juce::roundToInt (box.getX()), juce::roundToInt (box.getY()),
                       juce::roundToInt (box.getWidth()), juce::roundToInt (box.getHeight()) };
 
+    result.inFrame = inFrame;
     result.shape = inFrame;
     result.shape.applyTransform (juce::AffineTransform::translation (-box.getX(), -box.getY())
                                      .scaled ((float) result.bounds.getWidth() / box.getWidth(),

@@ -49,6 +49,8 @@ struct ButtonShape
 {
     juce::Rectangle<int> bounds;
     juce::Path shape;
+    // The shape as it lies in the frame, unrounded (empty with the rest).
+    juce::Path inFrame;
 };
 
 ButtonShape buttonShape (const juce::Path& shapeInFrame);

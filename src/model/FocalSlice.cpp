@@ -612,6 +612,7 @@ void FocalSlice::rebuildCoveredButtons()
         auto shape = coverage::buttonShape (coverage::shapeInFrame (sliceItem->outline, sliceItem->getTransform(), frame));
         button->setBounds (shape.bounds);
         button->shape = shape.shape;
+        button->shapeInFocal = shape.inFrame;
         button->focalSelected = item->selected;
         button->repaint();
         button->setToggleState (! isExcluded (slice->uniqueId), juce::dontSendNotification);

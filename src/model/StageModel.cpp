@@ -66,11 +66,11 @@ std::vector<juce::Point<float>> sampleOutline (const FocalSlice& focal,
     switch (focal.distribution)
     {
         case 0: // "Perspective": the slice as it lies in the focal, from its button.
+            // Unrounded: the button's own bounds are whole pixels, which would
+            // sample a slice up to a pixel away from where it lies.
             if (button == nullptr)
                 return {};
-            return mapping::outlineCorners (button->shape,
-                                            juce::AffineTransform::translation ((float) button->getX(),
-                                                                                (float) button->getY()));
+            return mapping::outlineCorners (button->shapeInFocal, {});
 
         case 1: // "Duplicate": the whole slice, fitted into the focal.
             if (auto* item = slice.getStageItem())

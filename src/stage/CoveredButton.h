@@ -19,7 +19,11 @@ public:
     static juce::Colour fillColour (bool focalSelected, bool included);
 
     bool focalSelected = false;
-    // The slice's outline in the button's own coordinates.
+    // The slice's outline in the button's own coordinates, stretched to its
+    // whole-number bounds.
     juce::Path shape;
+    // The slice's outline as it lies in the focal item, unrounded: where the
+    // focal's picture is sampled for the slice.
+    juce::Path shapeInFocal;
 };
 } // namespace corvadine

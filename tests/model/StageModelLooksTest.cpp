@@ -196,6 +196,52 @@ TEST (LookExport, PerspectiveOnTheSliceSamplesTheWholeFocalAndMirrorsTurnIt)
     }
 }
 
+// "Perspective" samples each slice where it lies in the focal, to float
+// precision: slices of fractional size and position, side by side in a
+// focal over the whole composition at its resolution, are sampled at their
+// own composition pixels (whole-pixel buttons put them up to a pixel off,
+// a seam between neighbours).
+TEST (LookExport, PerspectiveSamplesEverySliceWhereItLiesInTheFocal)
+{
+    auto masked = test::rectangleSlice (4, "masked", { 900.5f, 600.25f, 300.0f, 200.0f });
+    masked.mask = test::pointList ({ { 910.7f, 610.3f }, { 1190.1f, 640.9f }, { 1050.55f, 790.45f } });
+
+    auto model = test::modelWith ({ 1920, 1080 }, { test::screenOf (1, { test::rectangleSlice (1, "a", { 100.3f, 50.7f, 200.25f, 100.5f }),
+                                                                         test::rectangleSlice (2, "b", { 300.55f, 50.7f, 239.99f, 641.997f }),
+                                                                         test::rectangleSlice (3, "c", { 540.45f, 50.1f, 0.9f, 10.6f }),
+                                                                         masked }) });
+    test::addFocal (*model->addLook ({ 1920, 1080 }), test::onStage (*model, { 0, 0, 1920, 1080 }));
+
+    auto looks = model->writeLooksTree();
+    expectClean (looks);
+    const auto written = verticesOf (focalTree (looks, 0, 0));
+    ASSERT_EQ (written.size(), 4u);
+
+    for (const auto& slice : written)
+    {
+        const auto* arenaSlice = [&]() -> ArenaSlice*
+        {
+            for (auto* s : model->screens[0]->slices)
+                if (s->uniqueId == slice.uniqueId)
+                    return s;
+            return nullptr;
+        }();
+
+        ASSERT_NE (arenaSlice, nullptr);
+        ASSERT_EQ (slice.vertices.size(), (size_t) arenaSlice->inputPoints.size());
+
+        // As near as the imported placement keeps them: its text has six
+        // significant digits, a twentieth of a unit this far out on the
+        // stage.
+        for (size_t k = 0; k < slice.vertices.size(); ++k)
+        {
+            const auto point = arenaSlice->inputPoints[(int) k];
+            EXPECT_NEAR (slice.vertices[k].u * 1920.0, point.x, 0.06) << "slice " << slice.uniqueId << " point " << k;
+            EXPECT_NEAR ((1.0 - slice.vertices[k].v) * 1080.0, point.y, 0.06) << "slice " << slice.uniqueId << " point " << k;
+        }
+    }
+}
+
 TEST (LookExport, DuplicateShowsTheWholeSliceCentredInTheFocal)
 {
     // A 100 x 100 focal covering a 200 x 100 slice: scale 0.5, v from 0.25
