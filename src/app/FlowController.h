@@ -25,8 +25,9 @@ namespace corvadine
 // store part) and watches the host's screen-setup file (as its file poller
 // part); it owns the model and the guide image, loads documents into the
 // model, onto the stage and into the inspector, writes every change back
-// into the document, relinks the stage when the host's setup changes, and
-// answers everything the stage, its items and the inspector report.
+// into the document, relinks the stage when the host's setup changes (the
+// watched setup file, or the host's choice of another preset), and answers
+// everything the stage, its items and the inspector report.
 //
 // Nothing the user did is lost on a switch: a pending save is written
 // before the document is replaced, and when it cannot be written the user
