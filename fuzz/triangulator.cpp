@@ -5,7 +5,7 @@
 // order, of the plain ear clipper the tests keep (documents hold them).
 #include "FuzzChecks.h"
 
-#include "model/ReferenceTriangulator.h"
+#include "support/model/ReferenceTriangulator.h"
 #include "model/Triangulator.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

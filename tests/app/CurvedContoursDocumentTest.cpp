@@ -1,7 +1,7 @@
 // A host setup whose contours hold curves, imported by the controller and
 // written into the document: the document keeps the plug-ins' contract, and
 // its mapping geometry follows the curves point for point.
-#include "app/ControllerHarness.h"
+#include "support/app/ControllerHarness.h"
 
 #include "host/HostXmlFile.h"
 #include "host/ScreenSetupFile.h"

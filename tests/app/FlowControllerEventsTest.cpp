@@ -1,6 +1,6 @@
 // What the controller does with the stage's, the items' and the inspector's
 // reports: modes, focals, the guide image, resolutions.
-#include "app/ControllerHarness.h"
+#include "support/app/ControllerHarness.h"
 
 #include "host/HostXmlFile.h"
 #include "inspector/FocalDrawer.h"

@@ -1,5 +1,5 @@
 // Loading documents into the model, onto the stage and into the inspector.
-#include "app/ControllerHarness.h"
+#include "support/app/ControllerHarness.h"
 
 #include "host/HostXmlFile.h"
 #include "model/DocumentFormat.h"

@@ -2,7 +2,7 @@
 // application runs: the poller follows the switch, and the slices that come
 // back find their placements again. Real host folders in the test's HOME,
 // read back from the document written.
-#include "app/ControllerHarness.h"
+#include "support/app/ControllerHarness.h"
 
 #include "host/FileWatcher.h"
 #include "host/HostXmlFile.h"

@@ -4,15 +4,15 @@
 // the same random host saves and user actions, one relinking through its own
 // road, the other through the rebuilding one below; after every relink the
 // documents they wrote, their models and their stages must be the same.
-#include "app/ControllerHarness.h"
+#include "support/app/ControllerHarness.h"
 
 #include "host/FileWatcher.h"
 #include "host/ScreenSetupFile.h"
 #include "model/Ids.h"
-#include "model/ModelFixtures.h"
-#include "model/ModelState.h"
-#include "model/RandomHostSaves.h"
-#include "model/ReferenceMerge.h"
+#include "support/model/ModelFixtures.h"
+#include "support/model/ModelState.h"
+#include "support/model/RandomHostSaves.h"
+#include "support/model/ReferenceMerge.h"
 #include "stage/FocalStageItem.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // The poller's relink reads the host's setup file on a thread of its own and
 // merges the result on the message thread. These tests are also built with
 // ThreadSanitizer (see tests/preview/CMakeLists.txt).
-#include "app/ControllerHarness.h"
+#include "support/app/ControllerHarness.h"
 
 #include "host/FileWatcher.h"
 #include "model/Ids.h"

@@ -1,6 +1,6 @@
 // Relinking the stage to the host's screen setup: the poller's road and the
 // "Relink" menu's road, on host folders written into the test's HOME.
-#include "app/ControllerHarness.h"
+#include "support/app/ControllerHarness.h"
 
 #include "host/FileWatcher.h"
 #include "host/HostXmlFile.h"

@@ -1,5 +1,5 @@
 // The question asked before a switch when the pending save cannot be written.
-#include "app/ControllerHarness.h"
+#include "support/app/ControllerHarness.h"
 #include "app/FileChoosers.h"
 
 #include "host/HostXmlFile.h"

@@ -1,6 +1,6 @@
 // Start-up, shutdown and the deferred save of the controller, on real files
 // in the test's own HOME.
-#include "app/ControllerHarness.h"
+#include "support/app/ControllerHarness.h"
 
 #include "host/ArenaSetupReader.h"
 #include "host/HostXmlFile.h"

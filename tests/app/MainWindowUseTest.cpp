@@ -1,12 +1,12 @@
 // The main window used as a show operator uses it: the fly-out, the look
 // drawer, focals, resolutions and a dropped picture, through the pointer and
 // the keyboard in a real window, with the document read back from disk.
-#include "app/ControllerHarness.h"
-#include "app/MainWindowDriver.h"
+#include "support/app/ControllerHarness.h"
+#include "support/app/MainWindowDriver.h"
 
 #include "host/HostXmlFile.h"
 #include "inspector/FocalDrawer.h"
-#include "inspector/InspectorTestSupport.h"
+#include "support/inspector/InspectorTestSupport.h"
 #include "inspector/ResolutionDrawer.h"
 #include "model/Ids.h"
 #include "support/DocumentContract.h"

@@ -1,7 +1,7 @@
 // The dialogs a failed save shows, with a document path of a few hundred
 // characters: the question (or the statement) is seen without scrolling,
 // the file is named once, and its path is broken only after a "/".
-#include "app/ControllerHarness.h"
+#include "support/app/ControllerHarness.h"
 
 #include "model/FileLess.h"
 #include "support/TestSupport.h"

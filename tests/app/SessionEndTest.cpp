@@ -1,7 +1,7 @@
 // What becomes of the document when the session ends from outside the
 // window (signals to this very process), and the quit question's roads that
 // could leave something behind or forget a rescued copy.
-#include "app/ControllerHarness.h"
+#include "support/app/ControllerHarness.h"
 #include "app/FileChoosers.h"
 #include "app/SessionEnd.h"
 

@@ -4,7 +4,7 @@
 // root element is not closed yet gives no road a part of its setup; a whole
 // file gives every road all of it, in UTF-8 or in UTF-16 with a byte order
 // mark, with comments and processing instructions before its root.
-#include "app/ControllerHarness.h"
+#include "support/app/ControllerHarness.h"
 
 #include "host/ArenaSetupReader.h"
 #include "host/FileWatcher.h"

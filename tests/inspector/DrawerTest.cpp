@@ -1,4 +1,4 @@
-#include "inspector/InspectorTestSupport.h"
+#include "support/inspector/InspectorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "inspector/FlyOutComponent.h"
-#include "inspector/InspectorTestSupport.h"
+#include "support/inspector/InspectorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "inspector/FocalDrawer.h"
-#include "inspector/InspectorTestSupport.h"
+#include "support/inspector/InspectorTestSupport.h"
 #include "model/Look.h"
-#include "model/SliceTestHelpers.h"
+#include "support/model/SliceTestHelpers.h"
 #include "platform/Typefaces.h"
 #include "stage/CoveredButton.h"
 

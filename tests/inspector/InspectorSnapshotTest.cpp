@@ -1,8 +1,8 @@
 #include "inspector/FlyOutComponent.h"
-#include "inspector/InspectorTestSupport.h"
+#include "support/inspector/InspectorTestSupport.h"
 #include "model/Ids.h"
 #include "model/Look.h"
-#include "model/SliceTestHelpers.h"
+#include "support/model/SliceTestHelpers.h"
 
 #include <gtest/gtest.h>
 

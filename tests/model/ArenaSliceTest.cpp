@@ -1,5 +1,5 @@
 #include "model/ArenaSlice.h"
-#include "model/SliceTestHelpers.h"
+#include "support/model/SliceTestHelpers.h"
 #include "stage/SliceStageItem.h"
 
 #include <gtest/gtest.h>

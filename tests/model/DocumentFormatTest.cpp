@@ -3,7 +3,7 @@
 #include "model/DocumentFormat.h"
 #include "model/FocalSlice.h"
 #include "model/Ids.h"
-#include "model/ModelFixtures.h"
+#include "support/model/ModelFixtures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

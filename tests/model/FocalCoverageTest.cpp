@@ -1,6 +1,6 @@
 #include "model/FocalSlice.h"
-#include "model/ModelFixtures.h"
-#include "model/SliceTestHelpers.h"
+#include "support/model/ModelFixtures.h"
+#include "support/model/SliceTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

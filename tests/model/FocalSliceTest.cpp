@@ -1,5 +1,5 @@
 #include "model/FocalSlice.h"
-#include "model/SliceTestHelpers.h"
+#include "support/model/SliceTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

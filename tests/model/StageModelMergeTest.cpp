@@ -5,10 +5,10 @@
 #include "model/StageModel.h"
 
 #include "model/Ids.h"
-#include "model/ModelState.h"
-#include "model/RandomHostSaves.h"
-#include "model/RandomModels.h"
-#include "model/ReferenceMerge.h"
+#include "support/model/ModelState.h"
+#include "support/model/RandomHostSaves.h"
+#include "support/model/RandomModels.h"
+#include "support/model/ReferenceMerge.h"
 #include "stage/StageItem.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "model/StageModel.h"
 
 #include "model/Ids.h"
-#include "model/MeshChecks.h"
-#include "model/ModelFixtures.h"
+#include "support/model/MeshChecks.h"
+#include "support/model/ModelFixtures.h"
 #include "stage/StageItem.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "host/CompositionSize.h"
 #include "model/Finite.h"
 #include "model/Ids.h"
-#include "model/ModelFixtures.h"
+#include "support/model/ModelFixtures.h"
 #include "stage/StageItem.h"
 
 #include <gtest/gtest.h>

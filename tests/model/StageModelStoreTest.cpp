@@ -3,9 +3,9 @@
 #include "model/DocumentFormat.h"
 #include "model/FileLess.h"
 #include "model/Ids.h"
-#include "model/MeshChecks.h"
+#include "support/model/MeshChecks.h"
 #include "model/PreviewMesh.h"
-#include "model/RandomModels.h"
+#include "support/model/RandomModels.h"
 #include "stage/StageItem.h"
 
 #include <gtest/gtest.h>

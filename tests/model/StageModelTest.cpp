@@ -1,7 +1,7 @@
 #include "model/StageModel.h"
 
 #include "model/Ids.h"
-#include "model/ModelFixtures.h"
+#include "support/model/ModelFixtures.h"
 #include "stage/FocalStageItem.h"
 #include "stage/StageItem.h"
 

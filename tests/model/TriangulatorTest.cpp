@@ -1,5 +1,5 @@
 #include "model/Triangulator.h"
-#include "model/ReferenceTriangulator.h"
+#include "support/model/ReferenceTriangulator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "model/PreviewMesh.h"
 
 #include "model/Ids.h"
-#include "model/ModelFixtures.h"
+#include "support/model/ModelFixtures.h"
 
 #include <gtest/gtest.h>
 

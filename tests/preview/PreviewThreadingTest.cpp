@@ -3,7 +3,7 @@
 // also built with ThreadSanitizer (see tests/preview/CMakeLists.txt).
 #include "preview/StagePreview.h"
 
-#include "preview/PreviewProbe.h"
+#include "support/preview/PreviewProbe.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

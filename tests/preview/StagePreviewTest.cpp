@@ -1,7 +1,7 @@
 #include "preview/StagePreview.h"
 
-#include "model/ModelFixtures.h"
-#include "preview/PreviewProbe.h"
+#include "support/model/ModelFixtures.h"
+#include "support/preview/PreviewProbe.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "host/HostXmlFile.h"
 #include "model/Ids.h"
-#include "model/MeshChecks.h"
+#include "support/model/MeshChecks.h"
 
 #include <cmath>
 

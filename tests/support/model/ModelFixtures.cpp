@@ -1,4 +1,4 @@
-#include "model/ModelFixtures.h"
+#include "support/model/ModelFixtures.h"
 
 #include "stage/StageItem.h"
 

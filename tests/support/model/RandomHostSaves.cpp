@@ -1,6 +1,6 @@
-#include "model/RandomHostSaves.h"
+#include "support/model/RandomHostSaves.h"
 
-#include "model/ModelFixtures.h"
+#include "support/model/ModelFixtures.h"
 
 #include <unordered_set>
 

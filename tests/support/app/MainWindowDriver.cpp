@@ -1,6 +1,6 @@
-#include "app/MainWindowDriver.h"
+#include "support/app/MainWindowDriver.h"
 
-#include "inspector/InspectorTestSupport.h"
+#include "support/inspector/InspectorTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace corvadine::test

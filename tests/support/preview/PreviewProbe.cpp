@@ -1,4 +1,4 @@
-#include "preview/PreviewProbe.h"
+#include "support/preview/PreviewProbe.h"
 
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "model/ModelState.h"
+#include "support/model/ModelState.h"
 
 #include "stage/CoveredButton.h"
 #include "stage/FocalStageItem.h"

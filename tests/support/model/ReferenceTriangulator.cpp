@@ -1,4 +1,4 @@
-#include "model/ReferenceTriangulator.h"
+#include "support/model/ReferenceTriangulator.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "model/ReferenceMerge.h"
+#include "support/model/ReferenceMerge.h"
 
 #include "model/SliceMatching.h"
 #include "stage/StageItem.h"

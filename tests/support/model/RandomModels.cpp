@@ -1,6 +1,6 @@
-#include "model/RandomModels.h"
+#include "support/model/RandomModels.h"
 
-#include "model/ModelFixtures.h"
+#include "support/model/ModelFixtures.h"
 #include "stage/FocalStageItem.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/ControllerHarness.h"
+#include "support/app/ControllerHarness.h"
 
 #include "host/ArenaSetupReader.h"
 #include "host/FileWatcher.h"

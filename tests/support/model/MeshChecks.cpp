@@ -1,4 +1,4 @@
-#include "model/MeshChecks.h"
+#include "support/model/MeshChecks.h"
 
 #include "model/Ids.h"
 
