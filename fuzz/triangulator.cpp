@@ -5,8 +5,8 @@
 // order, of the plain ear clipper the tests keep (documents hold them).
 #include "FuzzChecks.h"
 
-#include "support/model/ReferenceTriangulator.h"
 #include "model/Triangulator.h"
+#include "support/model/ReferenceTriangulator.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -3,10 +3,10 @@
 // its mapping geometry follows the curves point for point.
 #include "support/app/ControllerHarness.h"
 
-#include "host/HostXmlFile.h"
 #include "host/ScreenSetupFile.h"
 #include "model/Ids.h"
 #include "stage/TransformerManager.h"
+#include "support/AppFiles.h"
 #include "support/DocumentContract.h"
 #include "support/TestSupport.h"
 
@@ -56,12 +56,6 @@ juce::String curvedSetupText()
            "<InputRect orientation=\"0\"><v x=\"1500\" y=\"800\"/><v x=\"1800\" y=\"800\"/><v x=\"1800\" y=\"1000\"/><v x=\"1500\" y=\"1000\"/></InputRect>"
            "<OutputRect orientation=\"0\">" + rect + "</OutputRect></Slice>\n"
            "</layers></Screen></screens></ScreenSetup>\n";
-}
-
-juce::ValueTree readDocument (const juce::File& file)
-{
-    auto root = parseHostXmlFile (file);
-    return root != nullptr ? juce::ValueTree::fromXml (*root) : juce::ValueTree();
 }
 
 struct Vertex

@@ -49,17 +49,12 @@ juce::String goodDocument()
              "</Corvadine>";
 }
 
-juce::ValueTree treeOf (const juce::String& text)
-{
-    auto xml = juce::parseXML (text);
-    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-}
 } // namespace
 
 TEST (DocumentContract, AWholeDocumentKeepsItInATreeAndInAFile)
 {
-    EXPECT_EQ (checkDocumentContract (treeOf (goodDocument())), juce::StringArray());
-    EXPECT_EQ (checkDocumentContract (treeOf (goodDocument()), { true, true }), juce::StringArray());
+    EXPECT_EQ (checkDocumentContract (treeFromText (goodDocument())), juce::StringArray());
+    EXPECT_EQ (checkDocumentContract (treeFromText (goodDocument()), { true, true }), juce::StringArray());
 
     const auto file = testHome().getChildFile ("Show.xml");
     writeTextFile (file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + goodDocument());
@@ -73,7 +68,7 @@ TEST (DocumentContract, AWholeDocumentKeepsItInATreeAndInAFile)
                               .replace ("<assFile name=\"/home/show/AdvancedOutput.xml\" x=\"1920\" y=\"1080\"/>", "<assFile/>")
                               .replace ("<bgImage file=\"\" bounds=\"0 0 10 10\"><position transform=\"1, 0, 0, 0, 1, 0\" finalRotation=\"0\"/></bgImage>", "<bgImage/>");
     ASSERT_TRUE (unlinked.contains ("<assFile/>") && unlinked.contains ("<bgImage/>"));
-    EXPECT_EQ (checkDocumentContract (treeOf (unlinked)), juce::StringArray());
+    EXPECT_EQ (checkDocumentContract (treeFromText (unlinked)), juce::StringArray());
 }
 
 TEST (DocumentContract, FindsEveryBrokenRule)
@@ -116,18 +111,18 @@ TEST (DocumentContract, FindsEveryBrokenRule)
         ASSERT_TRUE (text.contains (c.from));
         const auto changed = text.replaceFirstOccurrenceOf (c.from, c.to).replace ("</looks></Corvadine>",
                                                                                    juce::String (c.from) == "<looks>" ? "</notlooks></Corvadine>" : "</looks></Corvadine>");
-        const auto tree = treeOf (changed);
+        const auto tree = treeFromText (changed);
         ASSERT_TRUE (tree.isValid());
         EXPECT_FALSE (checkDocumentContract (tree).isEmpty());
     }
 
     // Values outside the plug-in's ranges only when asked for.
-    const auto outside = treeOf (goodDocument().replaceFirstOccurrenceOf ("<vertex value=\"-1\"/>", "<vertex value=\"-1.5\"/>"));
+    const auto outside = treeFromText (goodDocument().replaceFirstOccurrenceOf ("<vertex value=\"-1\"/>", "<vertex value=\"-1.5\"/>"));
     EXPECT_TRUE (checkDocumentContract (outside).isEmpty());
     EXPECT_FALSE (checkDocumentContract (outside, { true, false }).isEmpty());
 
     // The guide may be missing unless it is required.
-    const auto noGuide = juce::ValueTree (treeOf (goodDocument()));
+    const auto noGuide = juce::ValueTree (treeFromText (goodDocument()));
     auto copy = noGuide.createCopy();
     copy.removeChild (copy.getChildWithName ("bgImage"), nullptr);
     EXPECT_TRUE (checkDocumentContract (copy).isEmpty());

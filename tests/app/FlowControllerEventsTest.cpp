@@ -2,12 +2,12 @@
 // reports: modes, focals, the guide image, resolutions.
 #include "support/app/ControllerHarness.h"
 
-#include "host/HostXmlFile.h"
 #include "inspector/FocalDrawer.h"
 #include "model/Ids.h"
 #include "model/Look.h"
 #include "stage/CoveredButton.h"
 #include "stage/TransformerManager.h"
+#include "support/AppFiles.h"
 #include "support/DocumentContract.h"
 #include "support/TestSupport.h"
 #include "widgets/SvgButton.h"
@@ -19,18 +19,6 @@ using namespace corvadine::test;
 
 namespace
 {
-juce::ValueTree readDocument (const juce::File& file)
-{
-    auto root = parseHostXmlFile (file);
-    return root != nullptr ? juce::ValueTree::fromXml (*root) : juce::ValueTree();
-}
-
-void expectKeepsContract (const juce::File& file)
-{
-    const auto problems = checkDocumentFile (file);
-    EXPECT_TRUE (problems.isEmpty()) << file.getFullPathName() << ":\n" << problems.joinIntoString ("\n");
-}
-
 bool lockButtonsAgree (const juce::Array<StageItem*>& items)
 {
     for (auto* item : items)
@@ -44,29 +32,12 @@ juce::Rectangle<float> placedBounds (StageItem& item)
 {
     return item.getLocalBounds().toFloat().transformedBy (item.getTransform());
 }
-
-// A started controller on a host setup of one screen with `slices` slices.
-struct Started
-{
-    explicit Started (int slices)
-    {
-        HostFolder seven (7);
-        seven.writeSetup (screenSetupText ({ rowOfSlices (1, slices) }));
-        harness.start();
-    }
-
-    FlowController& controller() { return harness.controller(); }
-    TransformerManager& manager() { return *harness.stage->transformerManager; }
-
-    ControllerHarness harness;
-};
 } // namespace
 
 TEST (FlowControllerEvents, LookModeAndStageModeLockShowAndHide)
 {
-    Started started (3);
-    auto& controller = started.controller();
-    auto& harness = started.harness;
+    StartedHarness harness (3);
+    auto& controller = harness.controller();
 
     controller.addFocalClicked (0);
     controller.addFocalClicked (1);
@@ -110,9 +81,8 @@ TEST (FlowControllerEvents, LookModeAndStageModeLockShowAndHide)
 
 TEST (FlowControllerEvents, ANewFocalIsCentredOrShapedToTheSelection)
 {
-    Started started (3);
-    auto& controller = started.controller();
-    auto& harness = started.harness;
+    StartedHarness harness (3);
+    auto& controller = harness.controller();
 
     // Nothing selected: centred on the stage.
     controller.addFocalClicked (2);
@@ -120,17 +90,17 @@ TEST (FlowControllerEvents, ANewFocalIsCentredOrShapedToTheSelection)
     const auto centre = placedBounds (*centred).getCentre();
     EXPECT_NEAR (centre.x, 50000.0f, 1.0f);
     EXPECT_NEAR (centre.y, 5000.0f, 1.0f);
-    EXPECT_EQ (started.manager().selection, juce::Array<StageItem*> { centred });
+    EXPECT_EQ (harness.manager().selection, juce::Array<StageItem*> { centred });
     EXPECT_FALSE (centred->hidden);
     EXPECT_EQ (harness.inspector->focalDrawers.size(), 1);
 
     // A slice selected: the focal covers it.
     auto* slice = harness.sliceItems()[1];
-    started.manager().selectItem (slice, false);
+    harness.manager().selectItem (slice, false);
     controller.addFocalClicked (2);
     auto* shaped = controller.model->looks[2]->focals[1]->getStageItem();
     EXPECT_TRUE (placedBounds (*shaped).expanded (1.0f).contains (placedBounds (*slice)));
-    EXPECT_EQ (started.manager().selection, juce::Array<StageItem*> { shaped });
+    EXPECT_EQ (harness.manager().selection, juce::Array<StageItem*> { shaped });
     EXPECT_EQ (harness.inspector->focalDrawers.size(), 2);
     EXPECT_TRUE (controller.model->looks[2]->focals[1]->coveredSlices.size() >= 1);
 
@@ -142,16 +112,15 @@ TEST (FlowControllerEvents, ANewFocalIsCentredOrShapedToTheSelection)
 
 TEST (FlowControllerEvents, ARemovedFocalLeavesTheSelectionTheLookAndTheWrittenDocument)
 {
-    Started started (3);
-    auto& controller = started.controller();
-    auto& harness = started.harness;
+    StartedHarness harness (3);
+    auto& controller = harness.controller();
 
     controller.addFocalClicked (0);
     controller.addFocalClicked (0);
     controller.lookSelected (0);
     auto* going = controller.model->looks[0]->focals[0]->getStageItem();
     const auto keptId = controller.model->looks[0]->focals[1]->uId;
-    started.manager().selectItem (going, false);
+    harness.manager().selectItem (going, false);
     ASSERT_TRUE (harness.waitForSave());
 
     const juce::Component::SafePointer<StageItem> watch (going);
@@ -160,7 +129,7 @@ TEST (FlowControllerEvents, ARemovedFocalLeavesTheSelectionTheLookAndTheWrittenD
     EXPECT_EQ (watch.getComponent(), nullptr);
     ASSERT_EQ (controller.model->looks[0]->focals.size(), 1);
     EXPECT_EQ (controller.model->looks[0]->focals[0]->uId, keptId);
-    EXPECT_TRUE (started.manager().selection.isEmpty());
+    EXPECT_TRUE (harness.manager().selection.isEmpty());
     EXPECT_FALSE (harness.stage->items.contains (going));
     ASSERT_EQ (harness.inspector->focalDrawers.size(), 1);
     EXPECT_FALSE (harness.inspector->focalDrawers[0]->active);
@@ -175,9 +144,8 @@ TEST (FlowControllerEvents, ARemovedFocalLeavesTheSelectionTheLookAndTheWrittenD
 
 TEST (FlowControllerEvents, ADroppedPictureBecomesTheGuideAndItsRemovalIsSaved)
 {
-    Started started (2);
-    auto& controller = started.controller();
-    auto& harness = started.harness;
+    StartedHarness harness (2);
+    auto& controller = harness.controller();
     const auto png = writePngFile ("stage plan.png", 640, 360);
 
     controller.lookSelected (0);
@@ -207,9 +175,9 @@ TEST (FlowControllerEvents, ADroppedPictureBecomesTheGuideAndItsRemovalIsSaved)
 
     // Unlocking selects it, locking empties the selection.
     guide->lockButton->setToggleState (true, juce::sendNotificationSync);
-    EXPECT_TRUE (started.manager().selection.isEmpty());
+    EXPECT_TRUE (harness.manager().selection.isEmpty());
     guide->lockButton->setToggleState (false, juce::sendNotificationSync);
-    EXPECT_EQ (started.manager().selection, juce::Array<StageItem*> { guide });
+    EXPECT_EQ (harness.manager().selection, juce::Array<StageItem*> { guide });
 
     // Removed: gone from the stage and from the saved document.
     const juce::Component::SafePointer<StageItem> watch (guide);
@@ -217,7 +185,7 @@ TEST (FlowControllerEvents, ADroppedPictureBecomesTheGuideAndItsRemovalIsSaved)
     EXPECT_EQ (watch.getComponent(), nullptr);
     EXPECT_EQ (controller.backgroundGuide->getStageItem(), nullptr);
     EXPECT_EQ (harness.stage->backgroundItem, nullptr);
-    EXPECT_TRUE (started.manager().selection.isEmpty());
+    EXPECT_TRUE (harness.manager().selection.isEmpty());
 
     ASSERT_TRUE (harness.waitForSave());
     written = readDocument (juce::File (controller.documentPath));
@@ -239,15 +207,15 @@ TEST (FlowControllerEvents, ADroppedPictureBecomesTheGuideAndItsRemovalIsSaved)
 
 TEST (FlowControllerEvents, AResolutionChangeReachesEveryLookWithoutFocals)
 {
-    Started started (3);
-    auto& controller = started.controller();
+    StartedHarness harness (3);
+    auto& controller = harness.controller();
     auto& looks = controller.model->looks;
 
     for (int i : { 0, 1, 2, 3 })
         controller.addFocalClicked (i);
 
     looks[0]->resolution = { 1024, 768 };
-    started.manager().selectItem (started.harness.sliceItems()[0], false);
+    harness.manager().selectItem (harness.sliceItems()[0], false);
 
     controller.lookResolutionChanged (2, { 1280, 720 });
 
@@ -260,13 +228,13 @@ TEST (FlowControllerEvents, AResolutionChangeReachesEveryLookWithoutFocals)
     for (int i = 4; i < looks.size(); ++i)
         EXPECT_EQ (looks[i]->resolution, juce::Point<int> (1280, 720)) << i;
 
-    EXPECT_TRUE (started.manager().selection.isEmpty());
+    EXPECT_TRUE (harness.manager().selection.isEmpty());
 
     // A side of 0 is not a size.
     controller.lookResolutionChanged (2, { 0, 720 });
     EXPECT_EQ (looks[2]->resolution, juce::Point<int> (1280, 720));
 
-    ASSERT_TRUE (started.harness.waitForSave());
+    ASSERT_TRUE (harness.waitForSave());
     const auto written = readDocument (juce::File (controller.documentPath));
     EXPECT_EQ ((int) written.getChildWithName (ids::looks).getChild (9)[ids::x], 1280);
     expectKeepsContract (juce::File (controller.documentPath));
@@ -274,9 +242,9 @@ TEST (FlowControllerEvents, AResolutionChangeReachesEveryLookWithoutFocals)
 
 TEST (FlowControllerEvents, ClicksOnFocalsAndFocalDrawersMarkTheDrawer)
 {
-    Started started (3);
-    auto& controller = started.controller();
-    auto& drawers = started.harness.inspector->focalDrawers;
+    StartedHarness harness (3);
+    auto& controller = harness.controller();
+    auto& drawers = harness.inspector->focalDrawers;
 
     controller.addFocalClicked (0);
     controller.addFocalClicked (0);
@@ -284,47 +252,46 @@ TEST (FlowControllerEvents, ClicksOnFocalsAndFocalDrawersMarkTheDrawer)
     ASSERT_EQ (drawers.size(), 2);
 
     auto* second = controller.model->looks[0]->focals[1]->getStageItem();
-    started.harness.stage->onItemClicked (second);
+    harness.stage->onItemClicked (second);
     EXPECT_FALSE (drawers[0]->active);
     EXPECT_TRUE (drawers[1]->active);
 
-    started.harness.stage->onItemClicked (started.harness.sliceItems()[0]);
+    harness.stage->onItemClicked (harness.sliceItems()[0]);
     EXPECT_FALSE (drawers[0]->active);
     EXPECT_FALSE (drawers[1]->active);
 
     controller.focalDrawerClicked (0, 0);
     EXPECT_TRUE (drawers[0]->active);
-    EXPECT_EQ (started.manager().selection,
+    EXPECT_EQ (harness.manager().selection,
                juce::Array<StageItem*> { controller.model->looks[0]->focals[0]->getStageItem() });
 }
 
 TEST (FlowControllerEvents, SwitchingAScreenOffHidesItsSlicesAndIsStored)
 {
-    Started started (3);
-    auto& controller = started.controller();
-    ASSERT_TRUE (started.harness.waitForSave());
+    StartedHarness harness (3);
+    auto& controller = harness.controller();
+    ASSERT_TRUE (harness.waitForSave());
 
     controller.screenEnabledChanged (0, false);
-    for (auto* item : started.harness.sliceItems())
+    for (auto* item : harness.sliceItems())
         EXPECT_TRUE (item->hidden && ! item->isVisible());
 
     // Out of range: nothing.
     controller.screenEnabledChanged (7, false);
 
     controller.screensChanged();
-    ASSERT_TRUE (started.harness.waitForSave());
+    ASSERT_TRUE (harness.waitForSave());
     const auto written = readDocument (juce::File (controller.documentPath));
     EXPECT_FALSE ((bool) written.getChildWithName (ids::arenaScreens).getChild (0)[ids::enabled]);
 }
 
 TEST (FlowControllerEvents, MovingAFocalUpdatesItsCoverageAndTheCommitStoresIt)
 {
-    Started started (3);
-    auto& controller = started.controller();
-    auto& harness = started.harness;
+    StartedHarness harness (3);
+    auto& controller = harness.controller();
 
     auto* slice = harness.sliceItems()[0];
-    started.manager().selectItem (slice, false);
+    harness.manager().selectItem (slice, false);
     controller.addFocalClicked (0);
     auto* focal = controller.model->looks[0]->focals[0];
     ASSERT_GE (focal->coveredSlices.size(), 1);
@@ -365,12 +332,11 @@ TEST (FlowControllerEvents, NoTypedHeightLosesAFocal)
     {
         SCOPED_TRACE (c.typed);
         test::documentsFolder().deleteRecursively();
-        Started started (3);
-        auto& harness = started.harness;
-        auto* controller = &started.controller();
+        StartedHarness harness (3);
+        auto* controller = &harness.controller();
 
         // Over the first slice, so that the focal is fitted to it.
-        started.manager().selectItem (harness.sliceItems()[0], false);
+        harness.manager().selectItem (harness.sliceItems()[0], false);
         controller->addFocalClicked (0);
         controller->lookSelected (0);
 
@@ -413,13 +379,11 @@ TEST (FlowControllerEvents, NoTypedHeightLosesAFocal)
 // slices out.
 TEST (FlowControllerEvents, AGizmoClickOnAFocalTogglesEveryCoveredSliceUnderThePoint)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ { 1, "Screen 1", { { 100, "Left", { 100, 100, 200, 100 } },
-                                                            { 101, "Right", { 200, 100, 200, 100 } },
-                                                            { 102, "Apart", { 500, 100, 100, 100 } } } } }));
-    ControllerHarness harness;
-    auto& controller = harness.start();
-    auto& manager = *harness.stage->transformerManager;
+    StartedHarness harness ({ { 1, "Screen 1", { { 100, "Left", { 100, 100, 200, 100 } },
+                                                 { 101, "Right", { 200, 100, 200, 100 } },
+                                                 { 102, "Apart", { 500, 100, 100, 100 } } } } });
+    auto& controller = harness.controller();
+    auto& manager = harness.manager();
 
     manager.setSelection (harness.sliceItems());
     controller.addFocalClicked (0);

@@ -5,7 +5,7 @@
 #include "model/DocumentFormat.h"
 #include "model/FileLess.h"
 #include "model/Ids.h"
-#include "support/DocumentContract.h"
+#include "support/AppFiles.h"
 #include "support/TestSupport.h"
 #include "widgets/SvgButton.h"
 
@@ -16,17 +16,12 @@ using namespace corvadine::test;
 
 namespace
 {
-juce::File applicationFolder()
-{
-    return test::documentsFolder().getChildFile ("Corvadine");
-}
-
 // Writes a document and names it in the preferences as the last one used.
 juce::File writeLastDocument (const juce::String& body, const juce::String& name = "Show.xml")
 {
-    const auto file = applicationFolder().getChildFile (name);
+    const auto file = appFolder().getChildFile (name);
     writeTextFile (file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Corvadine version=\"0.9.9\">\n" + body + "</Corvadine>\n");
-    writeTextFile (applicationFolder().getChildFile ("preferences/preferences.xml"),
+    writeTextFile (prefsFile(),
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences><lastusedfile fullpathname=\""
                        + file.getFullPathName() + "\"/><app version=\"" + FileLess::preferencesAppVersion() + "\"/></preferences>\n");
     return file;
@@ -40,12 +35,6 @@ juce::String sliceXml (juce::int64 id, int x, int y)
            "<point x=\"" + juce::String (x + 100) + "\" y=\"" + juce::String (y + 50) + "\"/>"
            "<point x=\"" + juce::String (x) + "\" y=\"" + juce::String (y + 50) + "\"/></points>"
            "<points name=\"outputPoints\"/></slice>";
-}
-
-void expectKeepsContract (const juce::File& file)
-{
-    const auto problems = checkDocumentFile (file);
-    EXPECT_TRUE (problems.isEmpty()) << file.getFullPathName() << ":\n" << problems.joinIntoString ("\n");
 }
 
 bool lockAgrees (StageItem* item)

@@ -5,9 +5,7 @@
 #include "support/app/ControllerHarness.h"
 
 #include "host/FileWatcher.h"
-#include "host/HostXmlFile.h"
 #include "model/Ids.h"
-#include "support/DocumentContract.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,17 +31,14 @@ struct PresetHost
         choose ("Faces", 60000);
     }
 
-    juce::File presetFile (const juce::String& name) const
-    {
-        return host.folder.getChildFile ("Presets").getChildFile ("Advanced Output").getChildFile (name + ".xml");
-    }
+    juce::File presetFile (const juce::String& name) const { return host.preset (name); }
 
     void writePreset (const juce::String& name, const std::vector<FixtureScreen>& screens, int ageMs = 60000) const
     {
         // A preset holds its setup inside a root of its own.
         auto text = screenSetupText (screens);
         text = text.replaceFirstOccurrenceOf ("<ScreenSetup ", "<XmlState name=\"" + name + "\">\n<ScreenSetup ") + "</XmlState>\n";
-        writeTextFile (presetFile (name), text);
+        host.writePreset (name, text);
         ageFile (presetFile (name), ageMs);
     }
 
@@ -81,12 +76,6 @@ std::vector<juce::int64> idsOf (const FlowController& controller)
     return ids;
 }
 
-juce::ValueTree readDocument (const FlowController& controller)
-{
-    const auto root = parseHostXmlFile (juce::File (controller.documentPath));
-    return root != nullptr ? juce::ValueTree::fromXml (*root) : juce::ValueTree();
-}
-
 std::vector<juce::int64> idsInDocument (const juce::ValueTree& document)
 {
     std::vector<juce::int64> ids;
@@ -97,12 +86,6 @@ std::vector<juce::int64> idsInDocument (const juce::ValueTree& document)
 
     std::sort (ids.begin(), ids.end());
     return ids;
-}
-
-void expectKeepsContract (const FlowController& controller)
-{
-    const auto problems = checkDocumentFile (juce::File (controller.documentPath));
-    EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
 }
 
 void moveItem (ControllerHarness& harness, StageItem& item, float dx, float dy, float turn = 0.0f)

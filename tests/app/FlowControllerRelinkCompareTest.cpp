@@ -9,11 +9,11 @@
 #include "host/FileWatcher.h"
 #include "host/ScreenSetupFile.h"
 #include "model/Ids.h"
+#include "stage/FocalStageItem.h"
 #include "support/model/ModelFixtures.h"
 #include "support/model/ModelState.h"
 #include "support/model/RandomHostSaves.h"
 #include "support/model/ReferenceMerge.h"
-#include "stage/FocalStageItem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

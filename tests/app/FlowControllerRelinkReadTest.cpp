@@ -19,16 +19,6 @@ using namespace corvadine::test;
 
 namespace
 {
-int countSlices (const FlowController& controller)
-{
-    int count = 0;
-
-    for (auto* screen : controller.model->screens)
-        count += screen->slices.size();
-
-    return count;
-}
-
 // The slices the document holds (every screen's).
 int countDocumentSlices (const FlowController& controller)
 {
@@ -38,16 +28,6 @@ int countDocumentSlices (const FlowController& controller)
         count += screen.getNumChildren();
 
     return count;
-}
-
-StageItem* itemOfSlice (const FlowController& controller, juce::int64 uniqueId)
-{
-    for (auto* screen : controller.model->screens)
-        for (auto* slice : screen->slices)
-            if (slice->uniqueId == uniqueId)
-                return slice->getStageItem();
-
-    return nullptr;
 }
 
 // One pass of the message loop: the messages that are waiting, at most a
@@ -123,11 +103,8 @@ void letTheReadFinish()
 
 TEST (FlowControllerRelinkRead, APolledReadLeavesTheMessageThreadAndIsMergedInOneGo)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 40) }), 5000);
-
-    ControllerHarness harness;
-    auto& controller = harness.start();
+    StartedHarness harness (40, 5000);
+    auto& controller = harness.controller();
     ASSERT_EQ (countSlices (controller), 40);
     ASSERT_TRUE (harness.waitForSave());
 
@@ -138,7 +115,7 @@ TEST (FlowControllerRelinkRead, APolledReadLeavesTheMessageThreadAndIsMergedInOn
     const auto placement = moved->committedTransform;
     const auto oldStageItems = harness.stage->items.size();
 
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 60) }, { 2560, 1440 }));
+    harness.host.writeSetup (screenSetupText ({ rowOfSlices (1, 60) }, { 2560, 1440 }));
 
     // The poll sees the change: the read starts and nothing has changed yet.
     controller.FileWatcher::timerCallback();
@@ -173,7 +150,7 @@ TEST (FlowControllerRelinkRead, APolledReadLeavesTheMessageThreadAndIsMergedInOn
     EXPECT_EQ (countDocumentSlices (controller), 60);
     EXPECT_EQ ((int) controller.document.getChildWithName (ids::assFile)[ids::x], 2560);
     EXPECT_TRUE (controller.FileWatcher::isTimerRunning());
-    EXPECT_EQ (controller.lastModified, fileModificationMilliseconds (seven.setupFile().getFullPathName()));
+    EXPECT_EQ (controller.lastModified, fileModificationMilliseconds (harness.host.setupFile().getFullPathName()));
     EXPECT_EQ (harness.dialogs->requests.size(), 0);
 
     auto* again = itemOfSlice (controller, 105);
@@ -190,21 +167,18 @@ TEST (FlowControllerRelinkRead, APolledReadLeavesTheMessageThreadAndIsMergedInOn
 
 TEST (FlowControllerRelinkRead, AChangeWrittenWhileTheFileIsReadIsReadAfterTheMerge)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }), 5000);
-
-    ControllerHarness harness;
-    auto& controller = harness.start();
+    StartedHarness harness (3, 5000);
+    auto& controller = harness.controller();
     ASSERT_EQ (countSlices (controller), 3);
 
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 4) }), 3000);
+    harness.host.writeSetup (screenSetupText ({ rowOfSlices (1, 4) }), 3000);
     controller.FileWatcher::timerCallback();
     ASSERT_TRUE (controller.isRelinkReadPending());
 
     // Read, not yet merged, when the host writes again.
     letTheReadFinish();
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 6) }));
-    const auto written = fileModificationMilliseconds (seven.setupFile().getFullPathName());
+    harness.host.writeSetup (screenSetupText ({ rowOfSlices (1, 6) }));
+    const auto written = fileModificationMilliseconds (harness.host.setupFile().getFullPathName());
 
     // The first read is merged; the next poll sees the newer write.
     ASSERT_TRUE (pumpUntil ([&] { return countSlices (controller) == 6; }, 8000)) << countSlices (controller);
@@ -222,13 +196,10 @@ TEST (FlowControllerRelinkRead, AReadOvertakenByARelinkALoadOrAnotherFileIsDropp
     {
         SCOPED_TRACE ((int) how);
         test::documentsFolder().deleteRecursively();
-        HostFolder seven (7);
-        seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }), 5000);
-
-        ControllerHarness harness;
-        auto& controller = harness.start();
+        StartedHarness harness (3, 5000);
+        auto& controller = harness.controller();
         ASSERT_EQ (countSlices (controller), 3);
-        const auto path = seven.setupFile().getFullPathName();
+        const auto path = harness.host.setupFile().getFullPathName();
 
         // A read of a setup with 4 slices comes back after the controller
         // went on to one with 5.
@@ -242,7 +213,7 @@ TEST (FlowControllerRelinkRead, AReadOvertakenByARelinkALoadOrAnotherFileIsDropp
         }
         else
         {
-            seven.writeSetup (screenSetupText ({ rowOfSlices (1, 4) }), 3000);
+            harness.host.writeSetup (screenSetupText ({ rowOfSlices (1, 4) }), 3000);
             controller.FileWatcher::timerCallback();
         }
 
@@ -253,12 +224,12 @@ TEST (FlowControllerRelinkRead, AReadOvertakenByARelinkALoadOrAnotherFileIsDropp
 
         if (how == Overtaken::byRelink)
         {
-            seven.writeSetup (screenSetupText ({ rowOfSlices (1, 5) }), 1000);
+            harness.host.writeSetup (screenSetupText ({ rowOfSlices (1, 5) }), 1000);
             controller.relinkScreenSetup (path);
         }
         else if (how == Overtaken::byNewDocument)
         {
-            seven.writeSetup (screenSetupText ({ rowOfSlices (1, 5) }), 1000);
+            harness.host.writeSetup (screenSetupText ({ rowOfSlices (1, 5) }), 1000);
             ASSERT_TRUE (controller.writePendingSaveOrAsk());
             ASSERT_TRUE (controller.newDocument());
             controller.loadDocument();
@@ -278,11 +249,8 @@ TEST (FlowControllerRelinkRead, AReadOvertakenByARelinkALoadOrAnotherFileIsDropp
 
 TEST (FlowControllerRelinkRead, AReadThatComesBackDuringAQuestionIsMergedAfterIt)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }), 5000);
-
-    ControllerHarness harness;
-    auto& controller = harness.start();
+    StartedHarness harness (3, 5000);
+    auto& controller = harness.controller();
     ASSERT_TRUE (harness.waitForSave());
 
     // A change that cannot be written: the user is asked.
@@ -290,7 +258,7 @@ TEST (FlowControllerRelinkRead, AReadThatComesBackDuringAQuestionIsMergedAfterIt
     controller.setDocumentPath (testHome().getChildFile ("missing-folder/Show.xml").getFullPathName());
     controller.addFocalClicked (0);
 
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 5) }));
+    harness.host.writeSetup (screenSetupText ({ rowOfSlices (1, 5) }));
     controller.FileWatcher::timerCallback();
     ASSERT_TRUE (controller.isRelinkReadPending());
 
@@ -321,16 +289,12 @@ TEST (FlowControllerRelinkRead, AReadThatComesBackDuringAQuestionIsMergedAfterIt
 
 TEST (FlowControllerRelinkRead, QuittingWhileAReadRunsNeitherCrashesNorMerges)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }), 5000);
-
-    ControllerHarness harness;
-    harness.start();
+    StartedHarness harness (3, 5000);
     ASSERT_TRUE (harness.waitForSave());
 
     // A setup that takes a while to read (a few hundred milliseconds in
     // the sanitizers' build).
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 600) }));
+    harness.host.writeSetup (screenSetupText ({ rowOfSlices (1, 600) }));
 
     for (const int delayMs : { 0, 1, 5, 20, 80 })
     {
@@ -338,7 +302,7 @@ TEST (FlowControllerRelinkRead, QuittingWhileAReadRunsNeitherCrashesNorMerges)
         auto& controller = harness.restart();
         ASSERT_EQ (countSlices (controller), 3);
 
-        controller.fileChanged (seven.setupFile().getFullPathName());
+        controller.fileChanged (harness.host.setupFile().getFullPathName());
         ASSERT_TRUE (controller.isRelinkReadPending());
         std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
 
@@ -422,17 +386,14 @@ TEST (FlowControllerRelinkRead, WhatComesBetweenTheRelinksPassesFindsTheNewSetup
     {
         SCOPED_TRACE ((int) between);
         test::documentsFolder().deleteRecursively();
-        HostFolder seven (7);
-        seven.writeSetup (screenSetupText ({ rowOfSlices (1, 12), rowOfSlices (2, 12, 300) }), 5000);
-
-        ControllerHarness harness;
-        auto& controller = harness.start();
+        StartedHarness harness ({ rowOfSlices (1, 12), rowOfSlices (2, 12, 300) }, 5000);
+        auto& controller = harness.controller();
         ASSERT_EQ (countSlices (controller), 24);
         ASSERT_TRUE (harness.waitForSave());
         const juce::File documentFile (controller.documentPath);
-        const auto setupPath = seven.setupFile().getFullPathName();
+        const auto setupPath = harness.host.setupFile().getFullPathName();
 
-        seven.writeSetup (screenSetupText (otherPreset));
+        harness.host.writeSetup (screenSetupText (otherPreset));
         controller.FileWatcher::timerCallback();
         ASSERT_TRUE (controller.isRelinkReadPending());
 
@@ -490,11 +451,8 @@ TEST (FlowControllerRelinkRead, WhatComesBetweenTheRelinksPassesFindsTheNewSetup
 // passes, then swapped in whole.
 TEST (FlowControllerRelinkRead, AThousandNewSlicesAreMadeOnSeveralThreadsAndSwappedInWhole)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }), 5000);
-
-    ControllerHarness harness;
-    auto& controller = harness.start();
+    StartedHarness harness (3, 5000);
+    auto& controller = harness.controller();
     ASSERT_EQ (countSlices (controller), 3);
 
     std::vector<FixtureScreen> preset;
@@ -502,7 +460,7 @@ TEST (FlowControllerRelinkRead, AThousandNewSlicesAreMadeOnSeveralThreadsAndSwap
     for (int s = 0; s < 4; ++s)
         preset.push_back (rowOfSlices (10 + s, 275, 20000 + s * 1000));
 
-    seven.writeSetup (screenSetupText (preset));
+    harness.host.writeSetup (screenSetupText (preset));
     controller.FileWatcher::timerCallback();
     const auto otherItems = harness.stage->items.size() - 3;
 
@@ -522,11 +480,8 @@ TEST (FlowControllerRelinkRead, AThousandNewSlicesAreMadeOnSeveralThreadsAndSwap
 
 TEST (FlowControllerRelinkRead, ARelinkOfThousandsOfSlicesEndsHoweverShortItsPasses)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }), 5000);
-
-    ControllerHarness harness;
-    auto& controller = harness.start();
+    StartedHarness harness (3, 5000);
+    auto& controller = harness.controller();
 
     // Presets of 2,048 slices on 64 screens, every slice's id another in
     // each: the store walks the screens in parts, and its last pass walks
@@ -547,7 +502,7 @@ TEST (FlowControllerRelinkRead, ARelinkOfThousandsOfSlicesEndsHoweverShortItsPas
     for (const auto firstId : { 20000, 40000, 20000 })
     {
         SCOPED_TRACE (firstId);
-        seven.writeSetup (screenSetupText (preset (firstId)));
+        harness.host.writeSetup (screenSetupText (preset (firstId)));
         controller.FileWatcher::timerCallback();
         ASSERT_TRUE (controller.isRelinkReadPending());
         ASSERT_TRUE (pumpPassesUntil ([&] { return ! controller.isRelinkReadPending(); }, 30000));

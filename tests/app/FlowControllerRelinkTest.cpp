@@ -5,7 +5,7 @@
 #include "host/FileWatcher.h"
 #include "host/HostXmlFile.h"
 #include "model/Ids.h"
-#include "support/DocumentContract.h"
+#include "support/AppFiles.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,43 +16,6 @@ using Kind = DialogManager::Request::Kind;
 
 namespace
 {
-int countSlices (const FlowController& controller)
-{
-    int count = 0;
-
-    for (auto* screen : controller.model->screens)
-        count += screen->slices.size();
-
-    return count;
-}
-
-StageItem* itemOfSlice (const FlowController& controller, juce::int64 uniqueId)
-{
-    for (auto* screen : controller.model->screens)
-        for (auto* slice : screen->slices)
-            if (slice->uniqueId == uniqueId)
-                return slice->getStageItem();
-
-    return nullptr;
-}
-
-juce::StringArray messagesTitled (const DialogManager::ScopedAnswerer& answerer, const juce::String& title)
-{
-    juce::StringArray messages;
-
-    for (const auto& request : answerer.requests)
-        if (request.title == title)
-            messages.add (request.message);
-
-    return messages;
-}
-
-void expectKeepsContract (const juce::File& file)
-{
-    const auto problems = checkDocumentFile (file);
-    EXPECT_TRUE (problems.isEmpty()) << file.getFullPathName() << ":\n" << problems.joinIntoString ("\n");
-}
-
 // Placements come back through their stored text, at six significant digits.
 void expectSamePlacement (const juce::AffineTransform& a, const juce::AffineTransform& b)
 {
@@ -74,11 +37,8 @@ void moveItem (ControllerHarness& harness, StageItem& item, float dx, float dy)
 
 TEST (FlowControllerRelink, ANewerHostFileRelinksWithinTwoSecondsKeepingPlacements)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }), 5000);
-
-    ControllerHarness harness;
-    auto& controller = harness.start();
+    StartedHarness harness (3, 5000);
+    auto& controller = harness.controller();
     ASSERT_EQ (countSlices (controller), 3);
 
     auto* moved = itemOfSlice (controller, 101);
@@ -87,7 +47,7 @@ TEST (FlowControllerRelink, ANewerHostFileRelinksWithinTwoSecondsKeepingPlacemen
     const auto placement = moved->committedTransform;
 
     // The host saves a fourth slice and a larger composition.
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 4) }, { 2560, 1440 }));
+    harness.host.writeSetup (screenSetupText ({ rowOfSlices (1, 4) }, { 2560, 1440 }));
     // Seen at the next poll, a second later (more on a loaded machine).
     EXPECT_EQ (FlowController::pollIntervalMs, 1000);
     ASSERT_TRUE (pumpUntil ([&] { return countSlices (controller) == 4; }, 6000));
@@ -111,11 +71,8 @@ TEST (FlowControllerRelink, ANewerHostFileRelinksWithinTwoSecondsKeepingPlacemen
 
 TEST (FlowControllerRelink, AHalfWrittenHostFileChangesNothingAndTheWholeWriteRelinks)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }), 5000);
-
-    ControllerHarness harness;
-    auto& controller = harness.start();
+    StartedHarness harness (3, 5000);
+    auto& controller = harness.controller();
     ASSERT_TRUE (harness.waitForSave());
 
     auto* guideItem = controller.backgroundGuide->getStageItem();
@@ -128,7 +85,7 @@ TEST (FlowControllerRelink, AHalfWrittenHostFileChangesNothingAndTheWholeWriteRe
     for (const auto offset : { (size_t) 0, (size_t) 10, bytes.size() / 3, bytes.size() / 2, bytes.size() - 20, bytes.size() - 2 })
     {
         SCOPED_TRACE ((int) offset);
-        const auto file = seven.setupFile();
+        const auto file = harness.host.setupFile();
         file.replaceWithData (bytes.data(), offset);
         const auto written = fileModificationMilliseconds (file.getFullPathName());
 
@@ -146,18 +103,15 @@ TEST (FlowControllerRelink, AHalfWrittenHostFileChangesNothingAndTheWholeWriteRe
         EXPECT_TRUE (controller.FileWatcher::isTimerRunning());
     }
 
-    seven.writeSetup (whole);
+    harness.host.writeSetup (whole);
     ASSERT_TRUE (pumpUntil ([&] { return countSlices (controller) == 5; }, 6000));
     EXPECT_EQ (controller.documentPath, path);
 }
 
 TEST (FlowControllerRelink, AHostFileWithoutScreensStartsANewDocumentAndKeepsTheOldOneWhole)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }), 5000);
-
-    ControllerHarness harness;
-    auto& controller = harness.start();
+    StartedHarness harness (3, 5000);
+    auto& controller = harness.controller();
     controller.addFocalClicked (0);
     ASSERT_TRUE (harness.waitForSave());
 
@@ -165,7 +119,7 @@ TEST (FlowControllerRelink, AHostFileWithoutScreensStartsANewDocumentAndKeepsThe
     controller.addFocalClicked (1);
 
     // Still pending when the host empties its setup: written first.
-    seven.writeSetup (screenSetupText ({}));
+    harness.host.writeSetup (screenSetupText ({}));
     ASSERT_TRUE (pumpUntil ([&] { return controller.documentPath != old.getFullPathName(); }, 6000));
 
     EXPECT_EQ (controller.documentPath, old.getSiblingFile ("NewCorvadineDocument 2.xml").getFullPathName());
@@ -201,18 +155,15 @@ TEST (FlowControllerRelink, TheRelinkMessageCountsRelinkedAndNewSlices)
     {
         SCOPED_TRACE (c.message);
         test::documentsFolder().deleteRecursively();
-        HostFolder seven (7);
-        seven.writeSetup (screenSetupText ({ rowOfSlices (1, 4) }), 5000);
-
-        ControllerHarness harness;
-        auto& controller = harness.start();
+        StartedHarness harness (4, 5000);
+        auto& controller = harness.controller();
         ASSERT_EQ (countSlices (controller), 4);
 
         FixtureScreen screen { 1, "Screen 1", {} };
         for (size_t i = 0; i < c.newIds.size(); ++i)
             screen.slices.push_back ({ c.newIds[i], "Slice " + juce::String ((int) c.newIds[i]), { 100 + (int) i * 120, 300, 100, 50 } });
 
-        seven.writeSetup (screenSetupText ({ screen }), 2000);
+        harness.host.writeSetup (screenSetupText ({ screen }), 2000);
         controller.relinkStage();
 
         EXPECT_EQ (messagesTitled (*harness.dialogs, "Stage relinked..."), juce::StringArray { c.message });
@@ -278,15 +229,12 @@ TEST (FlowControllerRelink, RelinkAsksForTheHostVersionOnlyWhenBothAreInstalled)
 
 TEST (FlowControllerRelink, RelinkWithoutAHostStartsANewDocumentAndSaysSo)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }));
-
-    ControllerHarness harness;
-    auto& controller = harness.start();
+    StartedHarness harness (3);
+    auto& controller = harness.controller();
     ASSERT_TRUE (harness.waitForSave());
     const auto old = controller.documentPath;
 
-    seven.folder.deleteRecursively();
+    harness.host.folder.deleteRecursively();
     controller.relinkStage();
 
     EXPECT_NE (controller.documentPath, old);
@@ -419,11 +367,8 @@ TEST (FlowControllerRelink, EveryRoadOfTheRelinkMessageTellsWhatHappened)
 // focals stay shown, the other looks' hidden.
 TEST (FlowControllerRelink, ARelinkInLookModeBringsItsNewSlicesInLocked)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 4) }), 5000);
-
-    ControllerHarness harness;
-    auto& controller = harness.start();
+    StartedHarness harness (4, 5000);
+    auto& controller = harness.controller();
     controller.addFocalClicked (0);
     controller.addFocalClicked (1);
     // "Look 1" clicked: look mode for the first look.
@@ -434,7 +379,7 @@ TEST (FlowControllerRelink, ARelinkInLookModeBringsItsNewSlicesInLocked)
     for (auto id : { 100, 101, 200, 201, 202 })
         changed.slices.push_back ({ id, "Slice " + juce::String (id), { 100 + (id % 100) * 120, 300, 100, 50 } });
 
-    seven.writeSetup (screenSetupText ({ changed }), 2000);
+    harness.host.writeSetup (screenSetupText ({ changed }), 2000);
     controller.relinkStage();
     ASSERT_EQ (countSlices (controller), 5);
     EXPECT_EQ (messagesTitled (*harness.dialogs, "Stage relinked..."),

@@ -1,6 +1,6 @@
 // The question asked before a switch when the pending save cannot be written.
-#include "support/app/ControllerHarness.h"
 #include "app/FileChoosers.h"
+#include "support/app/ControllerHarness.h"
 
 #include "host/HostXmlFile.h"
 #include "model/Ids.h"
@@ -127,19 +127,16 @@ TEST (FlowControllerSaveQuestion, AHostFileWithoutScreensDoesNotDropAnUnwritable
     }
     else
     {
-        HostFolder seven (7);
-        seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }), 5000);
-
-        ControllerHarness harness;
-        auto& controller = harness.start();
+        StartedHarness harness (3, 5000);
+        auto& controller = harness.controller();
         const auto target = testHome().getChildFile ("missing-folder/Show.xml");
         controller.setDocumentPath (target.getFullPathName());
         controller.addFocalClicked (0);
 
         // The user stays with the document.
         harness.answer = [] (const DialogManager::Request&) { return -1; };
-        seven.writeSetup (screenSetupText ({}));
-        EXPECT_EQ (controller.relinkScreenSetup (seven.setupFile().getFullPathName()), 0);
+        harness.host.writeSetup (screenSetupText ({}));
+        EXPECT_EQ (controller.relinkScreenSetup (harness.host.setupFile().getFullPathName()), 0);
 
         EXPECT_EQ (controller.documentPath, target.getFullPathName());
         EXPECT_EQ (controller.model->looks[0]->focals.size(), 1);

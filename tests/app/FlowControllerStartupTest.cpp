@@ -8,7 +8,7 @@
 #include "model/FileLess.h"
 #include "model/Ids.h"
 #include "platform/Trash.h"
-#include "support/DocumentContract.h"
+#include "support/AppFiles.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +18,9 @@ using namespace corvadine::test;
 
 namespace
 {
-juce::File applicationFolder()
-{
-    return test::documentsFolder().getChildFile ("Corvadine");
-}
-
-juce::ValueTree readDocument (const juce::File& file)
-{
-    auto root = parseHostXmlFile (file);
-    return root != nullptr ? juce::ValueTree::fromXml (*root) : juce::ValueTree();
-}
-
 juce::String preferencesEntry (const juce::String& tag, const juce::String& attribute)
 {
-    auto root = parseHostXmlFile (applicationFolder().getChildFile ("preferences/preferences.xml"));
+    auto root = parseHostXmlFile (prefsFile());
 
     if (root == nullptr)
         return "<no preferences>";
@@ -42,7 +31,7 @@ juce::String preferencesEntry (const juce::String& tag, const juce::String& attr
 
 void writePreferencesNaming (const juce::File& document)
 {
-    writeTextFile (applicationFolder().getChildFile ("preferences/preferences.xml"),
+    writeTextFile (prefsFile(),
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n  <lastusedfile fullpathname=\""
                        + document.getFullPathName() + "\"/>\n  <app version=\"" + FileLess::preferencesAppVersion()
                        + "\"/>\n</preferences>\n");
@@ -59,11 +48,6 @@ int countRequests (const DialogManager::ScopedAnswerer& answerer, DialogManager:
     return count;
 }
 
-void expectKeepsContract (const juce::File& file)
-{
-    const auto problems = checkDocumentFile (file);
-    EXPECT_TRUE (problems.isEmpty()) << file.getFullPathName() << ":\n" << problems.joinIntoString ("\n");
-}
 } // namespace
 
 TEST (FlowControllerStartup, FirstStartMakesTheDocumentThePreferencesAndThePlugins)
@@ -76,7 +60,7 @@ TEST (FlowControllerStartup, FirstStartMakesTheDocumentThePreferencesAndThePlugi
     harness.hostVersionAnswer = 1;
     auto& controller = harness.start();
 
-    const auto document = applicationFolder().getChildFile ("NewCorvadineDocument.xml");
+    const auto document = appFolder().getChildFile ("NewCorvadineDocument.xml");
     EXPECT_EQ (controller.documentPath, document.getFullPathName());
     EXPECT_EQ (preferencesEntry ("lastusedfile", "fullpathname"), document.getFullPathName());
     EXPECT_EQ (preferencesEntry ("app", "version"), FileLess::preferencesAppVersion());
@@ -154,7 +138,7 @@ TEST (FlowControllerStartup, SecondStartReopensTheLastDocumentWithWhatTheUserDid
     ASSERT_EQ (second.model->looks[0]->focals.size(), 1);
     EXPECT_EQ (second.model->looks[0]->focals[0]->uId, focalId);
     EXPECT_EQ (harness.sliceItems().size(), 3);
-    EXPECT_FALSE (applicationFolder().getChildFile ("NewCorvadineDocument 2.xml").exists());
+    EXPECT_FALSE (appFolder().getChildFile ("NewCorvadineDocument 2.xml").exists());
 
     // Linked already: no import, so no question.
     EXPECT_EQ (countRequests (*harness.dialogs, DialogManager::Request::Kind::hostVersion), 0);
@@ -192,9 +176,9 @@ TEST (FlowControllerStartup, ALastDocumentThatCannotBeAdoptedIsLeftByteForByte)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.fileName);
-        applicationFolder().deleteRecursively();
+        appFolder().deleteRecursively();
 
-        const auto last = applicationFolder().getChildFile (c.fileName);
+        const auto last = appFolder().getChildFile (c.fileName);
         writeTextFile (last, c.text);
         writePreferencesNaming (last);
         const auto before = fileBytes (last);
@@ -202,7 +186,7 @@ TEST (FlowControllerStartup, ALastDocumentThatCannotBeAdoptedIsLeftByteForByte)
         {
             ControllerHarness harness;
             auto& controller = harness.start();
-            const auto expected = applicationFolder().getChildFile (c.newDocumentName);
+            const auto expected = appFolder().getChildFile (c.newDocumentName);
             EXPECT_EQ (controller.documentPath, expected.getFullPathName());
             ASSERT_TRUE (harness.waitForSave());
             EXPECT_EQ (preferencesEntry ("lastusedfile", "fullpathname"), expected.getFullPathName());
@@ -227,29 +211,29 @@ TEST (FlowControllerStartup, PreferencesNamingNothingUsableStartANewDocument)
     for (const auto& text : cases)
     {
         SCOPED_TRACE (text);
-        applicationFolder().deleteRecursively();
-        writeTextFile (applicationFolder().getChildFile ("preferences/preferences.xml"), text);
+        appFolder().deleteRecursively();
+        writeTextFile (prefsFile(), text);
 
         ControllerHarness harness;
         auto& controller = harness.start();
-        EXPECT_EQ (controller.documentPath, applicationFolder().getChildFile ("NewCorvadineDocument.xml").getFullPathName());
+        EXPECT_EQ (controller.documentPath, appFolder().getChildFile ("NewCorvadineDocument.xml").getFullPathName());
         EXPECT_TRUE (controller.FileLess::isTimerRunning());
     }
 
     // A folder in place of the document counts as missing.
-    applicationFolder().deleteRecursively();
-    const auto folder = applicationFolder().getChildFile ("AFolder.xml");
+    appFolder().deleteRecursively();
+    const auto folder = appFolder().getChildFile ("AFolder.xml");
     folder.createDirectory();
     writePreferencesNaming (folder);
 
     ControllerHarness harness;
-    EXPECT_EQ (harness.start().documentPath, applicationFolder().getChildFile ("NewCorvadineDocument.xml").getFullPathName());
+    EXPECT_EQ (harness.start().documentPath, appFolder().getChildFile ("NewCorvadineDocument.xml").getFullPathName());
     EXPECT_TRUE (folder.isDirectory());
 }
 
 TEST (FlowControllerStartup, ADocumentWithoutVersionIsAdoptedAndStamped)
 {
-    const auto last = applicationFolder().getChildFile ("Show.xml");
+    const auto last = appFolder().getChildFile ("Show.xml");
     writeTextFile (last, "<?xml version=\"1.0\"?>\n<Corvadine><assFile x=\"1920\" y=\"1080\"/></Corvadine>\n");
     writePreferencesNaming (last);
 
@@ -263,11 +247,8 @@ TEST (FlowControllerStartup, ADocumentWithoutVersionIsAdoptedAndStamped)
 
 TEST (FlowControllerStartup, ABurstOfChangesIsWrittenOnce)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }));
-
-    ControllerHarness harness;
-    auto& controller = harness.start();
+    StartedHarness harness (3);
+    auto& controller = harness.controller();
     ASSERT_TRUE (harness.waitForSave());
     const juce::File document (controller.documentPath);
 
@@ -284,11 +265,8 @@ TEST (FlowControllerStartup, ABurstOfChangesIsWrittenOnce)
 
 TEST (FlowControllerStartup, QuittingHalfASecondAfterAChangeWritesIt)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }));
-
-    ControllerHarness harness;
-    auto& controller = harness.start();
+    StartedHarness harness (3);
+    auto& controller = harness.controller();
     ASSERT_TRUE (harness.waitForSave());
     const juce::File document (controller.documentPath);
 
@@ -348,7 +326,7 @@ TEST (FlowControllerStartup, AnUpdateReplacesThePluginsUnlessTheUserSkipsIt)
         HostFolder seven (7);
 
         // Another application version ran last.
-        writeTextFile (applicationFolder().getChildFile ("preferences/preferences.xml"),
+        writeTextFile (prefsFile(),
                        "<preferences><app version=\"0.9.8.d\"/></preferences>");
         const auto marker = pluginBundleFolderForVersion (7).getChildFile ("FFGLCorvadine.bundle/old-build.txt");
         writeTextFile (marker, "old");

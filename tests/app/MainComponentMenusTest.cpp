@@ -1,12 +1,12 @@
 // The "File" and "Window" menus carried out on a real main component, with
 // the file choosers and dialogs answered through their seams, and every file
 // read back from the temporary HOME.
-#include "support/preview/PreviewProbe.h"
 #include "app/FileChoosers.h"
 #include "app/MainComponent.h"
 #include "host/HostXmlFile.h"
 #include "model/FileLess.h"
 #include "support/DocumentContract.h"
+#include "support/preview/PreviewProbe.h"
 #include "support/TestSupport.h"
 #include "widgets/DialogManager.h"
 

@@ -4,12 +4,11 @@
 #include "support/app/ControllerHarness.h"
 #include "support/app/MainWindowDriver.h"
 
-#include "host/HostXmlFile.h"
 #include "inspector/FocalDrawer.h"
-#include "support/inspector/InspectorTestSupport.h"
 #include "inspector/ResolutionDrawer.h"
 #include "model/Ids.h"
-#include "support/DocumentContract.h"
+#include "support/AppFiles.h"
+#include "support/inspector/InspectorTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,21 +18,9 @@ using namespace corvadine::test;
 
 namespace
 {
-juce::ValueTree readDocument (const juce::File& file)
-{
-    auto root = parseHostXmlFile (file);
-    return root != nullptr ? juce::ValueTree::fromXml (*root) : juce::ValueTree();
-}
-
 juce::ValueTree focalsOfLook (const juce::ValueTree& document, int look)
 {
     return document.getChildWithName (ids::looks).getChild (look).getChildWithName (ids::focals);
-}
-
-void expectKeepsContract (const juce::File& file)
-{
-    const auto problems = checkDocumentFile (file);
-    EXPECT_TRUE (problems.isEmpty()) << file.getFullPathName() << ":\n" << problems.joinIntoString ("\n");
 }
 
 // A focal the user can see and pick: on the stage, shown, with a size.

@@ -1,13 +1,14 @@
 // What becomes of the document when the session ends from outside the
 // window (signals to this very process), and the quit question's roads that
 // could leave something behind or forget a rescued copy.
-#include "support/app/ControllerHarness.h"
 #include "app/FileChoosers.h"
 #include "app/SessionEnd.h"
+#include "support/app/ControllerHarness.h"
 
 #include "model/DocumentFormat.h"
 #include "model/FileLess.h"
 #include "model/Ids.h"
+#include "support/model/RecordingStore.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,35 +18,6 @@
 
 using namespace corvadine;
 using namespace corvadine::test;
-
-namespace
-{
-struct QuietStore final : FileLess
-{
-    void showWriteFailure (const juce::String&) override {}
-};
-
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-
-    names.sort (false);
-    return names;
-}
-
-int requestsTitled (const DialogManager::ScopedAnswerer& answerer, const juce::String& title)
-{
-    int count = 0;
-
-    for (const auto& request : answerer.requests)
-        count += request.title == title ? 1 : 0;
-
-    return count;
-}
-} // namespace
 
 TEST (SessionEnd, ASignalWritesThePendingSaveOrSaysWhyNotAndEnds)
 {
@@ -73,7 +45,7 @@ TEST (SessionEnd, ASignalWritesThePendingSaveOrSaysWhyNotAndEnds)
             folder.createDirectory();
 
         const auto file = folder.getChildFile ("Show.xml");
-        QuietStore store;
+        RecordingStore store;
         store.documentPath = file.getFullPathName();
         store.document.setProperty (ids::version, "0.9.9", nullptr);
         store.startDeferredSave();
@@ -115,7 +87,7 @@ TEST (SessionEnd, ASignalWritesThePendingSaveOrSaysWhyNotAndEnds)
 TEST (SessionEnd, SigintAsksLikeTheDesktopAndASecondOneWhileADialogIsUpEnds)
 {
     const auto file = testHome().getChildFile ("gone/Show.xml");
-    QuietStore store;
+    RecordingStore store;
     store.documentPath = file.getFullPathName();
     store.startDeferredSave();
 
@@ -262,7 +234,7 @@ TEST (SessionEnd, ACopyThePreferencesCannotNameIsToldOnceBeforeQuitting)
 
         // Once: asking to quit again tells nothing more.
         EXPECT_TRUE (controller.readyToQuit());
-        EXPECT_EQ (requestsTitled (*harness.dialogs, "Saved, but not noted"), c.told ? 1 : 0);
+        EXPECT_EQ (messagesTitled (*harness.dialogs, "Saved, but not noted").size(), c.told ? 1 : 0);
 
         if (! c.preferencesWritable)
             preferences.deleteRecursively();

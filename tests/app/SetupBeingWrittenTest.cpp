@@ -141,14 +141,6 @@ void writeSetupBytes (const HostFolder& host, const std::string& bytes)
     ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
 }
 
-// How long an import waits for the host to finish a write, while it lives.
-struct ScopedHostWriteWait
-{
-    explicit ScopedHostWriteWait (int ms) { ArenaSetupReader::hostWriteWaitMs = ms; }
-    ~ScopedHostWriteWait() { ArenaSetupReader::hostWriteWaitMs = previous; }
-    const int previous = ArenaSetupReader::hostWriteWaitMs;
-};
-
 // The poller's road, one poll: the time the file has now is seen, the read
 // runs on its thread and is merged.
 void pollOnce (FlowController& controller)

@@ -3,6 +3,7 @@
 #include "host/HostXmlFile.h"
 #include "host/ScreenSetupFile.h"
 #include "host/ScreenSetupFormat.h"
+#include "support/host/HostFolders.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <thread>
 
 using namespace corvadine;
+using test::HostFolder;
+using test::ScopedHostWriteWait;
 
 namespace
 {
@@ -58,34 +61,15 @@ juce::String configNaming (const juce::String& compositionPath)
            "    </Params>\n  </Application>\n</Arena>\n";
 }
 
-// One host version's folder in the temporary documents folder.
-struct HostFolder
+// A composition file in the host's compositions folder, named by config.xml.
+juce::File writeComposition (const HostFolder& host, const juce::String& name, int width, int height)
 {
-    explicit HostFolder (int version) : folder (arenaFolderForVersion (version))
-    {
-        test::documentsFolder();
-        folder.createDirectory();
-    }
-
-    juce::File advancedOutput() const { return folder.getChildFile ("Preferences/AdvancedOutput.xml"); }
-    juce::File config() const { return folder.getChildFile ("Preferences/config.xml"); }
-    juce::File preset (const juce::String& name) const { return folder.getChildFile ("Presets/Advanced Output/" + name + ".xml"); }
-
-    void writeAdvancedOutput (const juce::String& text) const { test::writeTextFile (advancedOutput(), text); }
-    void writePreset (const juce::String& name, const juce::String& text) const { test::writeTextFile (preset (name), text); }
-
-    // A composition file in the host's compositions folder, named by config.xml.
-    juce::File writeComposition (const juce::String& name, int width, int height) const
-    {
-        const auto file = folder.getChildFile ("Compositions/" + name + ".avc");
-        test::writeTextFile (file, "<Composition name=\"" + name + "\"><CompositionInfo width=\"" + juce::String (width)
-                                       + "\" height=\"" + juce::String (height) + "\"/></Composition>");
-        test::writeTextFile (config(), configNaming (file.getFullPathName()));
-        return file;
-    }
-
-    juce::File folder;
-};
+    const auto file = host.folder.getChildFile ("Compositions/" + name + ".avc");
+    test::writeTextFile (file, "<Composition name=\"" + name + "\"><CompositionInfo width=\"" + juce::String (width)
+                                   + "\" height=\"" + juce::String (height) + "\"/></Composition>");
+    test::writeTextFile (host.config(), configNaming (file.getFullPathName()));
+    return file;
+}
 
 juce::StringArray screenNames (const juce::Array<ScreenInfo>& screens)
 {
@@ -164,11 +148,11 @@ TEST (ArenaSetupReader, ReadsTheSetupFileItselfWhenItNamesNoPreset)
         HostFolder host (7);
         auto setup = setupXml ("Main", 3);
         setup = setup.replaceFirstOccurrenceOf ("name=\"ScreenSetup\"", "name=\"ScreenSetup\"" + juce::String (presetAttribute));
-        host.writeAdvancedOutput (setup);
+        host.writeSetup (setup);
 
         ArenaSetupReader reader;
         ASSERT_NE (reader.screenSetup, nullptr);
-        EXPECT_EQ (reader.screenSetupFile, host.advancedOutput().getFullPathName());
+        EXPECT_EQ (reader.screenSetupFile, host.setupFile().getFullPathName());
         EXPECT_TRUE (reader.screens.isEmpty()); // the constructor parses no screens
 
         reader.reload();
@@ -184,7 +168,7 @@ TEST (ArenaSetupReader, ReadsTheSetupFileItselfWhenItNamesNoPreset)
 TEST (ArenaSetupReader, FollowsThePresetThatTheSetupFileNames)
 {
     HostFolder host (7);
-    host.writeAdvancedOutput (advancedOutputNaming ("2 Faces"));
+    host.writeSetup (advancedOutputNaming ("2 Faces"));
     host.writePreset ("2 Faces", presetXml ("2 Faces", setupXml ("Head Projection 1", 5)));
     host.writePreset ("Other", presetXml ("Other", setupXml ("Not chosen", 1)));
 
@@ -211,8 +195,8 @@ TEST (ArenaSetupReader, KeepsTheSetupFileWhenThePresetCannotBeRead)
     {
         HostFolder host (7);
         // The setup file holds screens of its own here, to tell the roads apart.
-        host.writeAdvancedOutput (setupXml ("Own", 2).replaceFirstOccurrenceOf ("name=\"ScreenSetup\"",
-                                                                                  "presetFile=\"" + juce::String (c.name) + "\""));
+        host.writeSetup (setupXml ("Own", 2).replaceFirstOccurrenceOf ("name=\"ScreenSetup\"",
+                                                                      "presetFile=\"" + juce::String (c.name) + "\""));
 
         if (c.presetText.isNotEmpty())
             host.writePreset (c.name, c.presetText);
@@ -239,7 +223,7 @@ TEST (ArenaSetupReader, FollowsAPresetWhoseNameStartsWithATilde)
     for (const auto* name : { "~Backup", "~", "~root" })
     {
         HostFolder host (7);
-        host.writeAdvancedOutput (advancedOutputNaming (name));
+        host.writeSetup (advancedOutputNaming (name));
         host.writePreset (name, presetXml (name, setupXml ("Tilde", 3)));
 
         ArenaSetupReader reader;
@@ -261,11 +245,11 @@ TEST (ArenaSetupReader, DoesNotFollowAPresetNameThatLeavesThePresetFolder)
 
     for (const auto* name : { "../../../outside", "..\\..\\..\\outside", "sub/name", "/etc/passwd" })
     {
-        host.writeAdvancedOutput (setupXml ("Own", 1).replaceFirstOccurrenceOf ("name=\"ScreenSetup\"",
-                                                                                  "presetFile=\"" + juce::String (name) + "\""));
+        host.writeSetup (setupXml ("Own", 1).replaceFirstOccurrenceOf ("name=\"ScreenSetup\"",
+                                                                      "presetFile=\"" + juce::String (name) + "\""));
         ArenaSetupReader reader;
         reader.reload();
-        EXPECT_EQ (reader.screenSetupFile, host.advancedOutput().getFullPathName()) << name;
+        EXPECT_EQ (reader.screenSetupFile, host.setupFile().getFullPathName()) << name;
         EXPECT_EQ (screenNames (reader.screens), juce::StringArray ({ "Own (1)" })) << name;
     }
 }
@@ -273,25 +257,25 @@ TEST (ArenaSetupReader, DoesNotFollowAPresetNameThatLeavesThePresetFolder)
 TEST (ArenaSetupReader, HandlesASetupFileThatIsBrokenOrAFolder)
 {
     HostFolder host (7);
-    host.advancedOutput().createDirectory();
+    host.setupFile().createDirectory();
 
     ArenaSetupReader asFolder;
     asFolder.reload();
     EXPECT_EQ (asFolder.screenSetup, nullptr);
     EXPECT_EQ (asFolder.screenSetupFile, "");
 
-    host.advancedOutput().deleteRecursively();
-    host.writeAdvancedOutput (setupXml ("Main", 1));
+    host.setupFile().deleteRecursively();
+    host.writeSetup (setupXml ("Main", 1));
     ArenaSetupReader reader;
     reader.reload();
     ASSERT_EQ (reader.screens.size(), 1);
 
     // Half written, as the host may leave it for a moment: the setup element
     // is gone, the file to watch and the screens parsed before stay.
-    host.writeAdvancedOutput ("<ScreenSetup><screens><Screen");
+    host.writeSetup ("<ScreenSetup><screens><Screen");
     reader.reload();
     EXPECT_EQ (reader.screenSetup, nullptr);
-    EXPECT_EQ (reader.screenSetupFile, host.advancedOutput().getFullPathName());
+    EXPECT_EQ (reader.screenSetupFile, host.setupFile().getFullPathName());
     EXPECT_EQ (screenNames (reader.screens), juce::StringArray ({ "Main (1)" }));
 }
 
@@ -308,11 +292,11 @@ TEST (ArenaSetupReader, ReadsASetupFileWhoseRootHoldsTheSetupLikeARelinkDoes)
     for (const auto& c : cases)
     {
         HostFolder host (7);
-        host.writeAdvancedOutput (c.text);
+        host.writeSetup (c.text);
 
         ArenaSetupReader reader;
         reader.reload();
-        EXPECT_EQ (reader.screenSetupFile, host.advancedOutput().getFullPathName());
+        EXPECT_EQ (reader.screenSetupFile, host.setupFile().getFullPathName());
         EXPECT_EQ (screenNames (reader.screens), c.expected);
         EXPECT_EQ (screensInWatchedFile (reader), c.expected);
         host.folder.deleteRecursively();
@@ -322,23 +306,23 @@ TEST (ArenaSetupReader, ReadsASetupFileWhoseRootHoldsTheSetupLikeARelinkDoes)
 TEST (ArenaSetupReader, KeepsWhatWasReadWhenTheSetupFileDisappears)
 {
     HostFolder host (7);
-    host.writeAdvancedOutput (setupXml ("Main", 2));
+    host.writeSetup (setupXml ("Main", 2));
 
     ArenaSetupReader reader;
     reader.reload();
     ASSERT_EQ (reader.screens.size(), 1);
 
-    host.advancedOutput().deleteFile();
+    host.setupFile().deleteFile();
     reader.reload();
     ASSERT_NE (reader.screenSetup, nullptr);
-    EXPECT_EQ (reader.screenSetupFile, host.advancedOutput().getFullPathName());
+    EXPECT_EQ (reader.screenSetupFile, host.setupFile().getFullPathName());
     EXPECT_EQ (screenNames (reader.screens), juce::StringArray ({ "Main (2)" }));
 }
 
 TEST (ArenaSetupReader, ReadsTheCompositionThatThePreferencesName)
 {
     HostFolder host (7);
-    const auto composition = host.writeComposition ("User Tests", 1024, 768);
+    const auto composition = writeComposition (host, "User Tests", 1024, 768);
 
     ArenaSetupReader reader;
     ASSERT_NE (reader.composition, nullptr);
@@ -383,8 +367,8 @@ TEST (ArenaSetupReader, ReadsTheCompositionThatThePreferencesName)
 TEST (ArenaSetupReader, ReloadKeepsNothingFromTheDetectedFolder)
 {
     HostFolder seven (7);
-    seven.writeComposition ("Seven", 3840, 2160);
-    seven.writeAdvancedOutput (setupXml ("Seven", 2));
+    writeComposition (seven, "Seven", 3840, 2160);
+    seven.writeSetup (setupXml ("Seven", 2));
     HostFolder six (6);
 
     ArenaSetupReader reader;
@@ -401,8 +385,8 @@ TEST (ArenaSetupReader, ReloadKeepsNothingFromTheDetectedFolder)
     EXPECT_TRUE (reader.screens.isEmpty());
     EXPECT_EQ (importCompositionSize (reader.screenSetup.get(), reader.composition.get()), juce::Point<int> (1920, 1080));
 
-    six.writeComposition ("Six", 800, 600);
-    six.writeAdvancedOutput (advancedOutputNaming ("Six"));
+    writeComposition (six, "Six", 800, 600);
+    six.writeSetup (advancedOutputNaming ("Six"));
     six.writePreset ("Six", presetXml ("Six", setupXml ("Six", 4)));
     reader.reload();
     EXPECT_EQ (reader.composition->getStringAttribute ("name"), "Six");
@@ -413,7 +397,7 @@ TEST (ArenaSetupReader, ReloadKeepsNothingFromTheDetectedFolder)
     reader.setArenaVersion (5);
     reader.reload();
     EXPECT_EQ (reader.composition->getStringAttribute ("name"), "Seven");
-    EXPECT_EQ (reader.screenSetupFile, seven.advancedOutput().getFullPathName());
+    EXPECT_EQ (reader.screenSetupFile, seven.setupFile().getFullPathName());
     EXPECT_EQ (screenNames (reader.screens), juce::StringArray ({ "Seven (2)" }));
 }
 
@@ -486,8 +470,8 @@ TEST (ArenaSetupReader, ReadsTheRealHostFiles)
 TEST (ArenaSetupReader, ReloadParsesOnlyFilesWhoseTextChanged)
 {
     HostFolder host (7);
-    host.writeComposition ("Show", 1024, 768);
-    host.writeAdvancedOutput (advancedOutputNaming ("Show"));
+    writeComposition (host, "Show", 1024, 768);
+    host.writeSetup (advancedOutputNaming ("Show"));
     host.writePreset ("Show", presetXml ("Show", setupXml ("First", 2)));
 
     // The constructor reads the files; the reload that follows keeps what it
@@ -511,8 +495,8 @@ TEST (ArenaSetupReader, ReloadParsesOnlyFilesWhoseTextChanged)
 
     // Another preset named, and a new composition.
     host.writePreset ("Next", presetXml ("Next", setupXml ("Next", 3)));
-    host.writeAdvancedOutput (advancedOutputNaming ("Next"));
-    host.writeComposition ("Show", 640, 480);
+    host.writeSetup (advancedOutputNaming ("Next"));
+    writeComposition (host, "Show", 640, 480);
     reader.reload();
     EXPECT_EQ (reader.screenSetupFile, host.preset ("Next").getFullPathName());
     EXPECT_EQ (screenNames (reader.screens), juce::StringArray ({ "Next (3)" }));
@@ -534,14 +518,6 @@ TEST (ArenaSetupReader, ReloadParsesOnlyFilesWhoseTextChanged)
 
 namespace
 {
-// How long reloadWaitingForWrites waits for the host, while it lives.
-struct ScopedHostWriteWait
-{
-    explicit ScopedHostWriteWait (int ms) { ArenaSetupReader::hostWriteWaitMs = ms; }
-    ~ScopedHostWriteWait() { ArenaSetupReader::hostWriteWaitMs = previous; }
-    const int previous = ArenaSetupReader::hostWriteWaitMs;
-};
-
 juce::String cutBefore (const juce::String& text, const juce::String& end)
 {
     return text.substring (0, text.lastIndexOf (end) + end.length() / 2);
@@ -556,15 +532,15 @@ TEST (ArenaSetupReader, TakesNothingFromASetupFileBeingWrittenAndWatchesIt)
 
     {
         // The Advanced Output file itself, cut inside its last end tag.
-        host.writeAdvancedOutput (cutBefore (setupXml ("Main", 2), "</ScreenSetup>"));
+        host.writeSetup (cutBefore (setupXml ("Main", 2), "</ScreenSetup>"));
         ArenaSetupReader reader;
         reader.reload();
         EXPECT_EQ (reader.screenSetup, nullptr);
         EXPECT_TRUE (reader.screens.isEmpty());
-        EXPECT_EQ (reader.screenSetupFile, host.advancedOutput().getFullPathName());
-        EXPECT_EQ (reader.fileBeingWritten, host.advancedOutput().getFullPathName());
+        EXPECT_EQ (reader.screenSetupFile, host.setupFile().getFullPathName());
+        EXPECT_EQ (reader.fileBeingWritten, host.setupFile().getFullPathName());
 
-        host.writeAdvancedOutput (setupXml ("Main", 2));
+        host.writeSetup (setupXml ("Main", 2));
         reader.reload();
         EXPECT_EQ (screenNames (reader.screens), juce::StringArray ({ "Main (2)" }));
         EXPECT_EQ (reader.fileBeingWritten, "");
@@ -572,7 +548,7 @@ TEST (ArenaSetupReader, TakesNothingFromASetupFileBeingWrittenAndWatchesIt)
 
     {
         // The preset it names, cut inside its last end tags.
-        host.writeAdvancedOutput (advancedOutputNaming ("Show"));
+        host.writeSetup (advancedOutputNaming ("Show"));
         host.writePreset ("Show", cutBefore (presetXml ("Show", setupXml ("Show", 3)), "</ScreenSetup>"));
         ArenaSetupReader reader;
         reader.reload();
@@ -595,15 +571,15 @@ TEST (ArenaSetupReader, TakesNothingFromASetupFileBeingWrittenAndWatchesIt)
         // Anything but white space, comments and processing instructions
         // after the root: not whole either (a second write over a longer
         // first one leaves such a tail until the host truncates the file).
-        host.writeAdvancedOutput ("<ScreenSetup><screens><Screen name=\"x\"/></screens></ScreenSetup>\n<screens>");
+        host.writeSetup ("<ScreenSetup><screens><Screen name=\"x\"/></screens></ScreenSetup>\n<screens>");
         ArenaSetupReader reader;
         reader.reload();
         EXPECT_EQ (reader.screenSetup, nullptr);
-        EXPECT_EQ (reader.fileBeingWritten, host.advancedOutput().getFullPathName());
+        EXPECT_EQ (reader.fileBeingWritten, host.setupFile().getFullPathName());
 
         // A file the parser refuses is no file being written: nothing of it
         // is read or watched, as for any file that does not parse.
-        host.writeAdvancedOutput ("<!DOCTYPE x><ScreenSetup><screens><Screen name=\"x\"/></screens></ScreenSetup>");
+        host.writeSetup ("<!DOCTYPE x><ScreenSetup><screens><Screen name=\"x\"/></screens></ScreenSetup>");
         ArenaSetupReader refused;
         refused.reload();
         EXPECT_EQ (refused.screenSetup, nullptr);
@@ -617,7 +593,7 @@ TEST (ArenaSetupReader, TakesNothingFromASetupFileBeingWrittenAndWatchesIt)
 TEST (ArenaSetupReader, AnImportWaitsAMomentForAFileBeingWritten)
 {
     HostFolder host (7);
-    host.writeAdvancedOutput (advancedOutputNaming ("Show"));
+    host.writeSetup (advancedOutputNaming ("Show"));
     const auto whole = presetXml ("Show", setupXml ("Show", 3));
     host.writePreset ("Show", cutBefore (whole, "</XmlState>"));
 
@@ -670,14 +646,14 @@ TEST (ArenaSetupReader, EveryFileThatImportsAlsoRelinksToTheSameScreens)
 
     const auto expectSameScreens = [&] (const juce::MemoryBlock& bytes, const juce::String& name)
     {
-        ASSERT_TRUE (host.advancedOutput().getParentDirectory().createDirectory());
-        ASSERT_TRUE (host.advancedOutput().replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (host.setupFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (host.setupFile().replaceWithData (bytes.getData(), bytes.getSize()));
         ArenaSetupReader reader;
         reader.reload();
 
         ScreenSetupFileRead imported, relinked;
         imported.screens = reader.screens;
-        relinked.screens = readWholeScreenSetupFile (host.advancedOutput()).screens;
+        relinked.screens = readWholeScreenSetupFile (host.setupFile()).screens;
         juce::String difference;
         EXPECT_TRUE (sameScreenSetupRead (imported, relinked, difference)) << name << ": " << difference;
         numWithScreens += reader.screens.isEmpty() ? 0 : 1;

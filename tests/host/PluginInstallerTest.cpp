@@ -1,5 +1,6 @@
 #include "host/PluginInstaller.h"
 #include "platform/Trash.h"
+#include "support/host/HostFolders.h"
 #include "support/TestSupport.h"
 #include "widgets/DialogComponent.h"
 #include "widgets/DialogManager.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace corvadine;
+using test::makeBundle;
 
 namespace
 {
@@ -394,14 +396,6 @@ private:
     std::function<juce::String (int)> policy;
     juce::Component::SafePointer<juce::Component> noticed, answered;
 };
-
-juce::File makeBundle (const juce::File& folder, const juce::String& name)
-{
-    auto bundle = folder.getChildFile (name + ".bundle");
-    test::writeTextFile (bundle.getChildFile ("Contents/Info.plist"), name);
-    test::writeTextFile (bundle.getChildFile ("Contents/MacOS/" + name), "executable");
-    return bundle;
-}
 
 const juce::StringArray bundleNames { "FFGLCorvadine.bundle", "FFGLCorvadineTestCard.bundle" };
 } // namespace

@@ -1,9 +1,9 @@
 #include "inspector/FocalDrawer.h"
-#include "support/inspector/InspectorTestSupport.h"
 #include "model/Look.h"
-#include "support/model/SliceTestHelpers.h"
 #include "platform/Typefaces.h"
 #include "stage/CoveredButton.h"
+#include "support/inspector/InspectorTestSupport.h"
+#include "support/model/SliceTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "inspector/FlyOutComponent.h"
-#include "support/inspector/InspectorTestSupport.h"
 #include "model/Ids.h"
 #include "model/Look.h"
+#include "support/inspector/InspectorTestSupport.h"
 #include "support/model/SliceTestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "support/inspector/InspectorTestSupport.h"
 #include "model/Ids.h"
 #include "model/Look.h"
+#include "support/inspector/InspectorTestSupport.h"
 #include "support/model/SliceTestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "support/inspector/InspectorTestSupport.h"
 #include "inspector/ResolutionDrawer.h"
 #include "model/Look.h"
+#include "support/inspector/InspectorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "model/ArenaSlice.h"
-#include "support/model/SliceTestHelpers.h"
 #include "stage/SliceStageItem.h"
+#include "support/model/SliceTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "model/DocumentFormat.h"
 #include "model/FileLess.h"
+#include "support/model/RecordingStore.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,6 @@ namespace corvadine
 {
 namespace
 {
-struct QuietStore final : FileLess
-{
-    void showWriteFailure (const juce::String& error) override { told.add (error); }
-    juce::StringArray told;
-};
-
 // A document with enough nodes that a write takes a while: screens of
 // slices, each with a few points, and a looks subtree of single numbers.
 juce::ValueTree sizeableDocument()
@@ -92,7 +87,7 @@ TEST (BackgroundSaveThreads, EditsDuringBackgroundWritesNeverReachTheFileHalfDon
     ASSERT_TRUE (folder.createDirectory());
     const auto file = folder.getChildFile ("Threads.xml");
 
-    QuietStore store;
+    test::RecordingStore store;
     store.documentPath = file.getFullPathName();
     store.document = sizeableDocument();
 

@@ -15,24 +15,11 @@
 #include <vector>
 
 using namespace corvadine;
+using test::pointList;
+using test::treeFromText;
 
 namespace
 {
-// A tree as it comes back from a file: every property is attribute text.
-juce::ValueTree readBack (const juce::String& xmlText)
-{
-    auto xml = juce::parseXML (xmlText);
-    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-}
-
-juce::Array<juce::Point<float>> points (std::initializer_list<juce::Point<float>> list)
-{
-    juce::Array<juce::Point<float>> result;
-    for (auto p : list)
-        result.add (p);
-    return result;
-}
-
 juce::String writeAndRead (const juce::ValueTree& tree, const juce::String& fileName)
 {
     const auto file = test::documentsFolder().getChildFile (fileName);
@@ -43,7 +30,7 @@ juce::String writeAndRead (const juce::ValueTree& tree, const juce::String& file
 
 TEST (DocumentFormat, PointsTreeHasItsNameFirstThenOnePointPerPointInOrder)
 {
-    const auto tree = writePointsTree ("path", points ({ { 1.5f, -2.0f }, { 3.0f, 4.25f } }));
+    const auto tree = writePointsTree ("path", pointList ({ { 1.5f, -2.0f }, { 3.0f, 4.25f } }));
 
     EXPECT_EQ (tree.getType(), ids::points);
     ASSERT_EQ (tree.getNumProperties(), 1);
@@ -66,7 +53,7 @@ TEST (DocumentFormat, FileTextIsTheFixedLayoutWithCrLfLineEnds)
     juce::ValueTree slice { ids::slice };
     slice.setProperty (ids::name, "Slice 1", nullptr);
     slice.setProperty (ids::uniqueId, juce::int64 (-1234567890123), nullptr);
-    auto path = writePointsTree ("path", points ({ { 0.5f, 2.0f } }));
+    auto path = writePointsTree ("path", pointList ({ { 0.5f, 2.0f } }));
     slice.appendChild (path, nullptr);
 
     const auto text = writeAndRead (slice, "slice.xml");
@@ -88,7 +75,7 @@ TEST (DocumentFormat, NoNonFiniteNumberReachesTheFile)
 
     juce::ValueTree look { ids::look };
     look.setProperty (ids::sampleUvs, "0 0 1 1", nullptr);
-    auto outline = writePointsTree ("path", points ({ { nan, inf }, { -inf, 7.0f } }));
+    auto outline = writePointsTree ("path", pointList ({ { nan, inf }, { -inf, 7.0f } }));
     look.appendChild (outline, nullptr);
     // A double set by some other writer is caught when the file is written.
     juce::ValueTree vertex { ids::vertex };
@@ -425,7 +412,7 @@ TEST (DocumentFormat, RepeatedAttributesOfADamagedFileAreWrittenAsJuceWritesThem
     // same name, and an attribute "base64:x" beside a binary "x" too; its
     // writer then keeps one attribute per name, in the first one's place
     // with the last one's value.
-    const auto tree = readBack ("<position transform=\"1,0,0,0,1,0\" finalRotation=\"0.25\""
+    const auto tree = treeFromText ("<position transform=\"1,0,0,0,1,0\" finalRotation=\"0.25\""
                                 " finalRotation=\"0.5\" extra=\"1\">"
                                 "<blob base64:x=\"QUJD\" base64:x=\"zz\" y=\"2\"/>"
                                 "<many a0=\"0\" a1=\"1\" a2=\"2\" a3=\"3\" a4=\"4\" a5=\"5\""
@@ -460,7 +447,7 @@ TEST (DocumentFormat, AFailedWriteIsReportedAndLeavesNothingBehind)
 
 TEST (DocumentFormat, NumbersReadBackWithTheirMissingValues)
 {
-    const auto tree = readBack ("<focal distribution=\"3\" flip=\"-2\" cover=\"x\" extend=\" 7abc\""
+    const auto tree = treeFromText ("<focal distribution=\"3\" flip=\"-2\" cover=\"x\" extend=\" 7abc\""
                                 " uniqueId=\"-9223372036854775808\" big=\"99999999999999999999\""
                                 " intLow=\"-2147483648\" intHigh=\"2147483648\""
                                 " d=\"2.5\" nan=\"nan\" inf=\"-inf\" huge=\"1e999\""
@@ -485,7 +472,7 @@ TEST (DocumentFormat, NumbersReadBackWithTheirMissingValues)
     EXPECT_EQ (readDouble (tree, "missing"), 0.0);
 
     // Exponents too long for JUCE's own reader, which overflows on them.
-    const auto longExponents = readBack ("<focal big=\"1e7777777777\" small=\"-2.5e-7777777777\"/>");
+    const auto longExponents = treeFromText ("<focal big=\"1e7777777777\" small=\"-2.5e-7777777777\"/>");
     EXPECT_EQ (readDouble (longExponents, "big"), 0.0);
     EXPECT_EQ (readDouble (longExponents, "small"), 0.0);
 
@@ -600,18 +587,18 @@ TEST (DocumentFormat, FocalIdReadInHexPairsAndWrittenAs32LowercaseDigits)
 
 TEST (DocumentFormat, ExcludedIdsInOrderEachOnceWhateverTheChildType)
 {
-    const auto focal = readBack ("<focal><excluded>"
+    const auto focal = treeFromText ("<focal><excluded>"
                                  "<slice uniqueId=\"5\"/><other uniqueId=\"-7\"/>"
                                  "<slice uniqueId=\"5\"/><slice/><slice uniqueId=\"9\"/>"
                                  "</excluded></focal>");
 
     EXPECT_EQ (readExcludedIds (focal), (juce::Array<juce::int64> { 5, -7, 0, 9 }));
-    EXPECT_TRUE (readExcludedIds (readBack ("<focal/>")).isEmpty());
+    EXPECT_TRUE (readExcludedIds (treeFromText ("<focal/>")).isEmpty());
 }
 
 TEST (DocumentFormat, PathsMustBeAbsolute)
 {
-    const auto tree = readBack ("<bgImage file=\"/tmp/a picture.png\" relative=\"pictures/a.png\"/>");
+    const auto tree = treeFromText ("<bgImage file=\"/tmp/a picture.png\" relative=\"pictures/a.png\"/>");
 
     EXPECT_EQ (readFile (tree, ids::file), juce::File ("/tmp/a picture.png"));
     EXPECT_EQ (readFile (tree, "relative"), juce::File());

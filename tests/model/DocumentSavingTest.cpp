@@ -7,6 +7,8 @@
 #include "model/FileLess.h"
 #include "model/Ids.h"
 #include "model/StageModel.h"
+#include "support/AppFiles.h"
+#include "support/model/RecordingStore.h"
 #include "support/TestSupport.h"
 #include "widgets/DialogComponent.h"
 #include "widgets/DialogManager.h"
@@ -31,34 +33,10 @@
 extern char** environ;
 
 using namespace corvadine;
+using namespace corvadine::test;
 
 namespace
 {
-juce::File appFolder()
-{
-    return test::documentsFolder().getChildFile ("Corvadine");
-}
-
-juce::File prefsFile()
-{
-    return appFolder().getChildFile ("preferences/preferences.xml");
-}
-
-// A store that records what it would tell the user, instead of a dialog.
-struct RecordingStore final : FileLess
-{
-    void timerCallback() override
-    {
-        ++saves;
-        FileLess::timerCallback();
-    }
-
-    void showWriteFailure (const juce::String& error) override { told.add (error); }
-
-    int saves = 0;
-    juce::StringArray told;
-};
-
 juce::StringArray temporaryFilesIn (const juce::File& folder)
 {
     juce::StringArray names;
@@ -290,16 +268,6 @@ void killProcess (pid_t process)
         ::usleep (1000);
 }
 
-juce::String headerOnly() { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"; }
-
-juce::String freshPreferences (const juce::String& documentPath)
-{
-    return headerOnly()
-         + "<preferences>\r\n"
-           "  <lastusedfile fullpathname=\"" + documentPath + "\"/>\r\n"
-           "  <app version=\"0.9.9.d\"/>\r\n"
-           "</preferences>\r\n";
-}
 } // namespace
 
 //==============================================================================

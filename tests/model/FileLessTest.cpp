@@ -1,6 +1,8 @@
 #include "model/FileLess.h"
 #include "model/DocumentFormat.h"
 #include "model/Ids.h"
+#include "support/AppFiles.h"
+#include "support/model/RecordingStore.h"
 #include "support/TestSupport.h"
 #include "widgets/DialogComponent.h"
 #include "widgets/DialogManager.h"
@@ -10,15 +12,14 @@
 #include <limits>
 
 using namespace corvadine;
+using test::appFolder;
+using test::freshPreferences;
+using test::prefsFile;
+using test::RecordingStore;
 
 namespace
 {
 const juce::String header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
-
-juce::File appFolder()
-{
-    return test::documentsFolder().getChildFile ("Corvadine");
-}
 
 // A file in the application folder, which is made first: the store writes
 // into folders that exist, it does not make them.
@@ -27,39 +28,6 @@ juce::File documentFile (const juce::String& name)
     appFolder().createDirectory();
     return appFolder().getChildFile (name);
 }
-
-juce::File prefsFile()
-{
-    return appFolder().getChildFile ("preferences/preferences.xml");
-}
-
-juce::String freshPreferences (const juce::String& documentPath)
-{
-    return header
-         + "<preferences>\r\n"
-           "  <lastusedfile fullpathname=\"" + documentPath + "\"/>\r\n"
-           "  <app version=\"0.9.9.d\"/>\r\n"
-           "</preferences>\r\n";
-}
-
-// Counts the deferred saves that actually run, and the times the user is
-// told that writes fail (without a modal dialog).
-struct CountingStore final : FileLess
-{
-    void timerCallback() override
-    {
-        ++saves;
-        FileLess::timerCallback();
-    }
-
-    void showWriteFailure (const juce::String& error) override
-    {
-        told.add (error);
-    }
-
-    int saves = 0;
-    juce::StringArray told;
-};
 
 void change (FileLess& store, const juce::String& name)
 {
@@ -245,7 +213,7 @@ TEST (FileLess, LoadCheckTable)
 TEST (FileLess, DeferredSaveWritesOnceASecondAfterTheFirstChangeWithAllChanges)
 {
     const auto file = documentFile ("show.xml");
-    CountingStore store;
+    RecordingStore store;
     store.documentPath = file.getFullPathName();
     store.document.setProperty (ids::version, "0.9.9", nullptr);
 
@@ -355,7 +323,7 @@ TEST (FileLess, FailedWriteIsTriedAgainASecondLater)
     test::writeTextFile (blocker, "in the way");
     const auto file = blocker.getChildFile ("show.xml");
 
-    CountingStore store;
+    RecordingStore store;
     store.documentPath = file.getFullPathName();
     change (store, "looks");
     store.timerCallback();

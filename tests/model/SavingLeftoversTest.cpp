@@ -6,6 +6,8 @@
 #include "model/DocumentFormat.h"
 #include "model/FileLess.h"
 #include "model/Ids.h"
+#include "support/AppFiles.h"
+#include "support/model/RecordingStore.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,25 +16,10 @@
 #include <unistd.h>
 
 using namespace corvadine;
+using namespace corvadine::test;
 
 namespace
 {
-juce::File appFolder()
-{
-    return test::documentsFolder().getChildFile ("Corvadine");
-}
-
-juce::File prefsFile()
-{
-    return appFolder().getChildFile ("preferences/preferences.xml");
-}
-
-struct RecordingStore final : FileLess
-{
-    void showWriteFailure (const juce::String& error) override { told.add (error); }
-    juce::StringArray told;
-};
-
 mode_t modeOf (const juce::File& file)
 {
     struct stat status {};
@@ -45,16 +32,6 @@ ino_t inodeOf (const juce::File& file)
     return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_ino : 0;
 }
 
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 TEST (SavingLeftovers, AFileThatMayNotBeWrittenStaysAsItIsAndTheFailureIsToldOnce)

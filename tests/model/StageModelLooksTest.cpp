@@ -1,9 +1,9 @@
 #include "model/StageModel.h"
 
 #include "model/Ids.h"
+#include "stage/StageItem.h"
 #include "support/model/MeshChecks.h"
 #include "support/model/ModelFixtures.h"
-#include "stage/StageItem.h"
 
 #include <gtest/gtest.h>
 

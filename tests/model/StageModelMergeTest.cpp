@@ -5,11 +5,12 @@
 #include "model/StageModel.h"
 
 #include "model/Ids.h"
+#include "stage/StageItem.h"
+#include "support/model/ModelFixtures.h"
 #include "support/model/ModelState.h"
 #include "support/model/RandomHostSaves.h"
 #include "support/model/RandomModels.h"
 #include "support/model/ReferenceMerge.h"
-#include "stage/StageItem.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,6 @@ using namespace corvadine::test;
 
 namespace
 {
-// The slices of switched-on screens shown, the others hidden, as the
-// controller shows them after a relink.
-void showEnabledScreens (StageModel& model)
-{
-    for (auto* screen : model.screens)
-        for (auto* slice : screen->slices)
-        {
-            slice->getStageItem()->hidden = ! screen->enabled;
-            slice->getStageItem()->setVisible (screen->enabled);
-        }
-}
-
 juce::Array<ScreenInfo> hostRecordsOf (const StageModel& model)
 {
     juce::Array<ScreenInfo> screens;

@@ -4,8 +4,8 @@
 #include "host/CompositionSize.h"
 #include "model/Finite.h"
 #include "model/Ids.h"
-#include "support/model/ModelFixtures.h"
 #include "stage/StageItem.h"
+#include "support/model/ModelFixtures.h"
 
 #include <gtest/gtest.h>
 

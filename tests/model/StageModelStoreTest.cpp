@@ -3,10 +3,10 @@
 #include "model/DocumentFormat.h"
 #include "model/FileLess.h"
 #include "model/Ids.h"
-#include "support/model/MeshChecks.h"
 #include "model/PreviewMesh.h"
-#include "support/model/RandomModels.h"
 #include "stage/StageItem.h"
+#include "support/model/MeshChecks.h"
+#include "support/model/RandomModels.h"
 
 #include <gtest/gtest.h>
 

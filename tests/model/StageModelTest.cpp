@@ -1,9 +1,9 @@
 #include "model/StageModel.h"
 
 #include "model/Ids.h"
-#include "support/model/ModelFixtures.h"
 #include "stage/FocalStageItem.h"
 #include "stage/StageItem.h"
+#include "support/model/ModelFixtures.h"
 
 #include <gtest/gtest.h>
 

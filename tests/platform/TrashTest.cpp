@@ -1,9 +1,11 @@
 #include "platform/Trash.h"
+#include "support/host/HostFolders.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace corvadine;
+using test::makeBundle;
 
 // GLib reads HOME once per process; CTest gives every test a process (and a
 // temporary HOME) of its own, so each test sees its own, fresh Trash.
@@ -14,13 +16,6 @@ juce::File trashFolder()
     return test::testHome().getChildFile (".local/share/Trash");
 }
 
-juce::File makeBundle (const juce::File& folder, const juce::String& name, const juce::String& marker)
-{
-    auto bundle = folder.getChildFile (name + ".bundle");
-    test::writeTextFile (bundle.getChildFile ("Contents/Info.plist"), marker);
-    test::writeTextFile (bundle.getChildFile ("Contents/MacOS/" + name), "executable");
-    return bundle;
-}
 } // namespace
 
 TEST (Trash, MovesAWholeBundleFolderIntoANewTrashWithItsTrashInfo)

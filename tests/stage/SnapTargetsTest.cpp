@@ -1,6 +1,7 @@
 #include "stage/SnapTargets.h"
 
 #include "stage/StageItem.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 using namespace corvadine;
+using corvadine::test::corners;
 
 namespace
 {
@@ -31,11 +33,6 @@ struct SnapCase
 std::vector<float> toVector (const juce::Array<float>& a)
 {
     return { a.begin(), a.end() };
-}
-
-juce::Array<juce::Point<float>> rectangle (float w, float h)
-{
-    return { P { 0, 0 }, P { w, 0 }, P { w, h }, P { 0, h } };
 }
 
 TEST (SnapTargets, SnapsByAlignmentEvenSpacingAndSymmetryWithTheirTieAndLimitRules)
@@ -101,7 +98,7 @@ struct Item final : StageItem
 {
     Item (float x, float y, float w, float h)
     {
-        setOutline (rectangle (w, h), 0.0f);
+        setOutline (corners ({ w, h }), 0.0f);
         setPlacement (juce::AffineTransform::translation (x, y));
         hidden = false;
     }

@@ -3,6 +3,7 @@
 #include "stage/FocalStageItem.h"
 #include "stage/ImageStageItem.h"
 #include "stage/SliceStageItem.h"
+#include "support/stage/StageItems.h"
 #include "support/TestSupport.h"
 #include "widgets/SvgButton.h"
 
@@ -13,17 +14,14 @@
 #include <vector>
 
 using namespace corvadine;
+using corvadine::test::corners;
 using corvadine::test::mouseDragEventAt;
 using corvadine::test::mouseEventAt;
+using corvadine::test::placedBounds;
 
 namespace
 {
 using P = juce::Point<float>;
-
-juce::Array<P> corners (juce::Rectangle<float> r)
-{
-    return { r.getTopLeft(), r.getTopRight(), r.getBottomRight(), r.getBottomLeft() };
-}
 
 template <typename ItemType = SliceStageItem>
 std::unique_ptr<ItemType> makeItem (juce::Rectangle<float> r, const juce::String& name = {})
@@ -33,13 +31,6 @@ std::unique_ptr<ItemType> makeItem (juce::Rectangle<float> r, const juce::String
     item->setName (name);
     item->hidden = false;
     return item;
-}
-
-juce::Rectangle<float> placedBounds (const TransformableComponent& item)
-{
-    auto placed = item.outline;
-    placed.applyTransform (item.getTransform());
-    return placed.getBounds();
 }
 
 struct Stage : testing::Test

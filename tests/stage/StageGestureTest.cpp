@@ -3,6 +3,7 @@
 #include "stage/SliceStageItem.h"
 #include "stage/StageComponent.h"
 #include "stage/ZoomportComponent.h"
+#include "support/stage/StageItems.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,11 @@
 #include <vector>
 
 using namespace corvadine;
+using corvadine::test::placedBounds;
 
 namespace
 {
 using P = juce::Point<float>;
-
-juce::Rectangle<float> placedBounds (const TransformableComponent& item)
-{
-    auto placed = item.outline;
-    placed.applyTransform (item.getTransform());
-    return placed.getBounds();
-}
 
 // The stage inside the zoom view in a real window, driven with mouse events
 // through the window's peer: JUCE's own hit-testing, mouse capture and drag

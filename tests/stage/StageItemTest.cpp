@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace corvadine;
+using corvadine::test::corners;
 
 namespace
 {
@@ -44,12 +45,6 @@ struct SelectableItem final : StageItem
     bool isSelectable() override { return true; }
 };
 
-juce::Array<juce::Point<float>> rectangle (float w, float h)
-{
-    using P = juce::Point<float>;
-    return { P { 0, 0 }, P { w, 0 }, P { w, h }, P { 0, h } };
-}
-
 // The colours of the fully covered pixels of a component's picture.
 std::set<juce::uint32> opaqueColours (juce::Component& component)
 {
@@ -68,7 +63,7 @@ struct ListenedItem : testing::Test
 {
     ListenedItem()
     {
-        item->setOutline (rectangle (200, 100), 0.0f);
+        item->setOutline (corners ({ 200, 100 }), 0.0f);
         for (auto* l : { &a, &b, &c })
             item->addListener (l);
     }
@@ -130,7 +125,7 @@ TEST (StageItem, VisibleButtonsLineUpFromTheTopRightCorner)
         StageItem item;
         item.lockButton->setVisible (c.lock);
         item.removeButton->setVisible (c.remove);
-        item.setOutline (rectangle (c.width, 100), 0.0f);
+        item.setOutline (corners ({ c.width, 100 }), 0.0f);
 
         EXPECT_EQ (item.lockButton->getBounds(), c.lockBounds);
         EXPECT_EQ (item.removeButton->getBounds(), c.removeBounds);
@@ -247,7 +242,7 @@ TEST (StageItem, PopupClicksOpenTheMenuAndNothingElse)
     for (auto mods : popupClicks)
     {
         SelectableItem item;
-        item.setOutline (rectangle (200, 100), 0.0f);
+        item.setOutline (corners ({ 200, 100 }), 0.0f);
         int presses = 0, menus = 0;
         item.onMouseDown = [&] (const juce::MouseEvent&) { ++presses; };
 
@@ -277,7 +272,7 @@ TEST (StageItem, DragsAndReleasesAfterAPopupPressGoNowhere)
     for (auto mods : popupClicks)
     {
         SelectableItem item;
-        item.setOutline (rectangle (200, 100), 0.0f);
+        item.setOutline (corners ({ 200, 100 }), 0.0f);
         std::vector<std::string> calls;
         item.onMouseDown = [&] (const juce::MouseEvent&) { calls.push_back ("down"); };
         item.onMouseDrag = [&] (const juce::MouseEvent&) { calls.push_back ("drag"); };
@@ -311,7 +306,7 @@ TEST (StageItem, PressesGoToTheStageOnlyForSelectableItems)
 
     auto wire = [&] (StageItem& item)
     {
-        item.setOutline (rectangle (200, 100), 0.0f);
+        item.setOutline (corners ({ 200, 100 }), 0.0f);
         item.onMouseDown = [&] (const juce::MouseEvent&) { ++presses; };
         item.onMouseDrag = [&] (const juce::MouseEvent&) { ++drags; };
         item.onMouseUp = [&] (const juce::MouseEvent&) { ++releases; };

@@ -175,6 +175,23 @@ void writeTextFile (const juce::File& file, const juce::String& text)
     file.replaceWithText (text, false, false, "\n");
 }
 
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+juce::ValueTree treeFromText (const juce::String& xmlText)
+{
+    auto xml = juce::parseXML (xmlText);
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
 std::string utf16WithByteOrderMark (const std::string& utf8, bool bigEndian)
 {
     const auto text = juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
@@ -201,6 +218,11 @@ std::string utf16WithByteOrderMark (const std::string& utf8, bool bigEndian)
     }
 
     return bytes;
+}
+
+juce::Array<juce::Point<float>> corners (juce::Rectangle<float> area)
+{
+    return { area.getTopLeft(), area.getTopRight(), area.getBottomRight(), area.getBottomLeft() };
 }
 
 juce::Array<juce::Point<float>> pointList (std::initializer_list<juce::Point<float>> points)

@@ -56,9 +56,20 @@ juce::File hostSamplesFolder();
 // Writes text to a file, creating its parent folders.
 void writeTextFile (const juce::File& file, const juce::String& text);
 
+// The names of a folder's files and folders, sorted (case-sensitively).
+juce::StringArray namesIn (const juce::File& folder);
+
+// XML text as a value tree, through JUCE's parser: every property comes back
+// as attribute text, as from a file; an invalid tree when the text does not
+// parse.
+juce::ValueTree treeFromText (const juce::String& xmlText);
+
 // UTF-8 text as the bytes of UTF-16 with a byte order mark, little- or
 // big-endian (as another tool may write a host file).
 std::string utf16WithByteOrderMark (const std::string& utf8, bool bigEndian = false);
+
+// The rectangle's four corners, clockwise from the top left.
+juce::Array<juce::Point<float>> corners (juce::Rectangle<float> area);
 
 // A point list written as a braced list: pointList ({ { 0, 0 }, { 10, 0 } }).
 juce::Array<juce::Point<float>> pointList (std::initializer_list<juce::Point<float>> points);

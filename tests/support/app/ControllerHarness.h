@@ -3,6 +3,8 @@
 #include "app/FlowController.h"
 #include "inspector/LookInspector.h"
 #include "stage/StageComponent.h"
+#include "support/AppFiles.h"
+#include "support/host/HostFolders.h"
 #include "widgets/DialogManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,63 +13,12 @@
 #include <memory>
 #include <vector>
 
-// What the controller's tests stand on: host folders written from small
-// fixtures into the test's own HOME, and the application's objects (a real
+// What the controller's tests stand on: the application's objects (a real
 // stage and inspector in a window on the test's display) around a real
-// controller, built and torn down in the application's order.
+// controller, built and torn down in the application's order, on host
+// folders written into the test's own HOME (support/host/HostFolders.h).
 namespace corvadine::test
 {
-// One slice of a fixture setup: an axis-aligned input rectangle in
-// composition pixels.
-struct FixtureSlice
-{
-    juce::int64 uniqueId = 0;
-    juce::String name;
-    juce::Rectangle<int> input;
-};
-
-struct FixtureScreen
-{
-    juce::int64 uniqueId = 0;
-    juce::String name;
-    std::vector<FixtureSlice> slices;
-    bool hidden = false;
-};
-
-// A host setup file's text: the screens inside a "ScreenSetup" root, with
-// "CurrentCompositionTextureSize" when the size is given.
-juce::String screenSetupText (const std::vector<FixtureScreen>& screens, juce::Point<int> composition = { 1920, 1080 });
-
-// The same for the host's full records: each screen's hidden flag, each
-// slice's name, flags, input and output rectangles with their orientations,
-// and its mask and output contour when it has them, every number written so
-// that it reads back as the same float.
-juce::String hostSetupText (const juce::Array<ScreenInfo>& screens, juce::Point<int> composition);
-
-// `count` slices of 100 x 50 side by side on one screen, ids from firstId.
-FixtureScreen rowOfSlices (juce::int64 screenId, int count, juce::int64 firstId = 100);
-
-// A host version's folder in the test's documents folder.
-struct HostFolder
-{
-    explicit HostFolder (int version);
-
-    juce::File setupFile() const; // Preferences/AdvancedOutput.xml
-    // Writes the setup file and gives it a modification time `ageMs` in the
-    // past (0: now), so that a later write counts as newer.
-    void writeSetup (const juce::String& text, int ageMs = 0) const;
-
-    int version;
-    juce::File folder;
-};
-
-// Copies the real host files into the documents folder as version 7's
-// folder; false when they are not beside the checkout.
-bool installHostSamples();
-
-// Sets a file's modification time to `ageMs` milliseconds before now.
-void ageFile (const juce::File& file, int ageMs);
-
 // The application's objects around a controller. Dialogs are answered by
 // `answer` (the host version by `hostVersionAnswer`: 0 for 6, 1 for 7) and
 // recorded in `dialogs`.
@@ -86,6 +37,7 @@ public:
     void quit();
 
     FlowController& controller() { return *flow; }
+    TransformerManager& manager() { return *stage->transformerManager; }
 
     // The items of every slice and every focal of the model.
     juce::Array<StageItem*> sliceItems() const;
@@ -105,6 +57,39 @@ public:
     std::unique_ptr<LookInspector> inspector;
     std::unique_ptr<FlowController> flow;
 };
+
+// A harness started on a setup that version 7's folder holds: one screen of
+// `slices` slices side by side (rowOfSlices), or the screens given. `ageMs`
+// dates the setup file back, so that the host's next write counts as newer.
+class StartedHarness : public ControllerHarness
+{
+public:
+    explicit StartedHarness (int slices, int ageMs = 0);
+    explicit StartedHarness (const std::vector<FixtureScreen>& screens, int ageMs = 0);
+
+    const HostFolder host { 7 };
+};
+
+// The slices of every screen of the controller's model.
+int countSlices (const FlowController& controller);
+
+// The item of the model's slice with that id, or null.
+StageItem* itemOfSlice (const FlowController& controller, juce::int64 uniqueId);
+
+// The messages of the dialogs with that title, in the order they were asked.
+juce::StringArray messagesTitled (const DialogManager::ScopedAnswerer& answerer, const juce::String& title);
+
+// The controller's document file read back, and the expectation that it
+// keeps the plug-ins' contract (support/AppFiles.h).
+inline juce::ValueTree readDocument (const FlowController& controller)
+{
+    return readDocument (juce::File (controller.documentPath));
+}
+
+inline void expectKeepsContract (const FlowController& controller)
+{
+    expectKeepsContract (juce::File (controller.documentPath));
+}
 
 // The number of document writes seen while the loop runs for `ms`: the
 // file's modification time is sampled every few milliseconds.

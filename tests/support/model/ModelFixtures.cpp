@@ -9,7 +9,7 @@ SliceInfo rectangleSlice (juce::int64 uniqueId, const juce::String& name, juce::
     SliceInfo slice;
     slice.uniqueId = uniqueId;
     slice.name = name;
-    slice.inputRect = { area.getTopLeft(), area.getTopRight(), area.getBottomRight(), area.getBottomLeft() };
+    slice.inputRect = corners (area);
     slice.outputRect = slice.inputRect;
     return slice;
 }
@@ -41,6 +41,16 @@ void showSlices (StageModel& model, bool shown)
         {
             slice->getStageItem()->hidden = ! shown;
             slice->getStageItem()->setVisible (shown);
+        }
+}
+
+void showEnabledScreens (StageModel& model)
+{
+    for (auto* screen : model.screens)
+        for (auto* slice : screen->slices)
+        {
+            slice->getStageItem()->hidden = ! screen->enabled;
+            slice->getStageItem()->setVisible (screen->enabled);
         }
 }
 

@@ -21,6 +21,10 @@ std::unique_ptr<StageModel> modelWith (juce::Point<int> compositionSize, const j
 // Shows or hides every slice item of the model as the controller does.
 void showSlices (StageModel& model, bool shown = true);
 
+// Shows the slices of switched-on screens and hides the others, as the
+// controller does after a load or a relink.
+void showEnabledScreens (StageModel& model);
+
 // Where a composition rectangle lies on the stage after the rebuild.
 juce::Rectangle<float> onStage (const StageModel& model, juce::Rectangle<float> compositionArea);
 

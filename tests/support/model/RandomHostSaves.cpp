@@ -1,6 +1,7 @@
 #include "support/model/RandomHostSaves.h"
 
 #include "support/model/ModelFixtures.h"
+#include "support/model/RandomSlices.h"
 
 #include <unordered_set>
 
@@ -8,17 +9,10 @@ namespace corvadine::test
 {
 namespace
 {
-float between (juce::Random& random, float low, float high)
-{
-    return low + random.nextFloat() * (high - low);
-}
-
 SliceInfo newSlice (juce::Random& random, juce::int64 uniqueId, juce::Point<int> composition)
 {
-    const auto w = (float) composition.x, h = (float) composition.y;
-    const juce::Rectangle<float> area (between (random, -50, w - 100), between (random, -50, h - 80),
-                                       between (random, 10, w * 0.3f), between (random, 10, h * 0.3f));
-    auto slice = rectangleSlice (uniqueId, "slice " + juce::String (uniqueId), area);
+    juce::Rectangle<float> area;
+    auto slice = randomRectangleSlice (random, uniqueId, composition, area);
 
     if (random.nextInt (4) == 0)
         slice.inputOrientation = between (random, -3.0f, 3.0f);

@@ -1,7 +1,8 @@
 #include "support/model/RandomModels.h"
 
-#include "support/model/ModelFixtures.h"
 #include "stage/FocalStageItem.h"
+#include "support/model/ModelFixtures.h"
+#include "support/model/RandomSlices.h"
 
 #include <cmath>
 
@@ -9,17 +10,10 @@ namespace corvadine::test
 {
 namespace
 {
-float between (juce::Random& random, float low, float high)
-{
-    return low + random.nextFloat() * (high - low);
-}
-
 SliceInfo randomSlice (juce::Random& random, juce::int64 uniqueId, juce::Point<int> composition)
 {
-    const auto w = (float) composition.x, h = (float) composition.y;
-    const juce::Rectangle<float> area (between (random, -50, w - 100), between (random, -50, h - 80),
-                                       between (random, 10, w * 0.3f), between (random, 10, h * 0.3f));
-    auto slice = rectangleSlice (uniqueId, "slice " + juce::String (uniqueId), area);
+    juce::Rectangle<float> area;
+    auto slice = randomRectangleSlice (random, uniqueId, composition, area);
 
     switch (random.nextInt (6))
     {
@@ -99,18 +93,6 @@ FocalSlice& addRandomFocal (StageModel& model, Look& look, juce::Random& random)
     }
 
     return focal;
-}
-
-// Shows the slices of switched-on screens and hides the others, as the
-// controller does after a load or a relink.
-void showEnabledScreens (StageModel& model)
-{
-    for (auto* screen : model.screens)
-        for (auto* slice : screen->slices)
-        {
-            slice->getStageItem()->hidden = ! screen->enabled;
-            slice->getStageItem()->setVisible (screen->enabled);
-        }
 }
 
 juce::int64 nextSliceId (const StageModel& model)

@@ -4,19 +4,12 @@
 #include "model/FocalSlice.h"
 #include "stage/FocalStageItem.h"
 #include "stage/StageItem.h"
+#include "support/TestSupport.h"
 
 #include <memory>
 
 namespace corvadine::test
 {
-inline juce::Array<juce::Point<float>> pointList (std::initializer_list<juce::Point<float>> points)
-{
-    juce::Array<juce::Point<float>> list;
-    for (auto p : points)
-        list.add (p);
-    return list;
-}
-
 // A host slice whose input outline is the rectangle, shown on the stage
 // where the rectangle lies (setOutline keeps a given polygon in place).
 inline std::unique_ptr<ArenaSlice> makeSlice (juce::int64 id, juce::Rectangle<float> area, bool hidden = false)
@@ -24,7 +17,7 @@ inline std::unique_ptr<ArenaSlice> makeSlice (juce::int64 id, juce::Rectangle<fl
     auto slice = std::make_unique<ArenaSlice>();
     slice->uniqueId = id;
     slice->name = "Slice " + juce::String (id);
-    slice->inputPoints = pointList ({ area.getTopLeft(), area.getTopRight(), area.getBottomRight(), area.getBottomLeft() });
+    slice->inputPoints = corners (area);
     slice->outputPoints = slice->inputPoints;
     slice->createStageItem();
     slice->getStageItem()->hidden = hidden;
