@@ -319,13 +319,10 @@ TEST (FlowControllerRelinkRead, QuittingWhileAReadRunsNeitherCrashesNorMerges)
 
 TEST (FlowControllerRelinkRead, TheInspectorShowsTheRelinkedScreensWithTheirFlags)
 {
-    HostFolder seven (7);
     auto hidden = rowOfSlices (2, 2, 200);
     hidden.hidden = true;
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 2), hidden }), 5000);
-
-    ControllerHarness harness;
-    auto& controller = harness.start();
+    StartedHarness harness ({ rowOfSlices (1, 2), hidden }, 5000);
+    auto& controller = harness.controller();
     ASSERT_EQ (harness.inspector->screenDrawers.size(), 2);
 
     // The user switches the first screen off; the host adds a third.
@@ -333,7 +330,7 @@ TEST (FlowControllerRelinkRead, TheInspectorShowsTheRelinkedScreensWithTheirFlag
     controller.screenEnabledChanged (0, false);
 
     FixtureScreen third { 3, "Third screen", { { 300, "Slice 300", { 0, 0, 40, 40 } } } };
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 2), hidden, third }));
+    harness.host.writeSetup (screenSetupText ({ rowOfSlices (1, 2), hidden, third }));
     controller.FileWatcher::timerCallback();
     ASSERT_TRUE (pumpUntil ([&] { return ! controller.isRelinkReadPending(); }, 8000));
 

@@ -123,11 +123,8 @@ TEST (FlowControllerStartup, WithoutAnyHostTheNewDocumentHasNoScreensAndNothingI
 
 TEST (FlowControllerStartup, SecondStartReopensTheLastDocumentWithWhatTheUserDid)
 {
-    HostFolder seven (7);
-    seven.writeSetup (screenSetupText ({ rowOfSlices (1, 3) }));
-
-    ControllerHarness harness;
-    auto& first = harness.start();
+    StartedHarness harness (3);
+    auto& first = harness.controller();
     first.addFocalClicked (0);
     const auto focalId = first.model->looks[0]->focals[0]->uId;
     const auto path = first.documentPath;
