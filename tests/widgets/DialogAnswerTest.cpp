@@ -2,19 +2,13 @@
 #include "widgets/DialogComponent.h"
 #include "widgets/DialogManager.h"
 #include "support/TestSupport.h"
+#include "support/widgets/Dialogs.h"
 
 #include <gtest/gtest.h>
 
 using namespace corvadine;
+using test::topDialog;
 using Request = DialogManager::Request;
-
-namespace
-{
-DialogComponent* topDialog()
-{
-    return dynamic_cast<DialogComponent*> (juce::Component::getCurrentlyModalComponent());
-}
-} // namespace
 
 TEST (DialogChoice, ReturnsTheIndexOfTheButtonClickedInTheWindow)
 {

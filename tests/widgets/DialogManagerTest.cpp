@@ -1,18 +1,15 @@
 #include "widgets/DialogManager.h"
 #include "widgets/DialogComponent.h"
 #include "support/TestSupport.h"
+#include "support/widgets/Dialogs.h"
 
 #include <gtest/gtest.h>
 
 using namespace corvadine;
+using test::topDialog;
 
 namespace
 {
-DialogComponent* topDialog()
-{
-    return dynamic_cast<DialogComponent*> (juce::Component::getCurrentlyModalComponent());
-}
-
 // Presses the first button of the topmost dialog; when there is none, fails
 // and ends every modal loop so the test cannot hang.
 void pressTopDialogsButton()
