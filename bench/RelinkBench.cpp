@@ -11,10 +11,10 @@
 
 #include "host/ArenaSetupReader.h"
 #include "host/CompositionSize.h"
-#include "host/HostXmlFile.h"
 #include "host/ScreenSetupFile.h"
 #include "host/ScreenSetupFormat.h"
 #include "stage/StageComponent.h"
+#include "util/XmlParsing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,12 +5,12 @@
 // item's "position" subtree.
 #include "FuzzChecks.h"
 
-#include "host/HostNumbers.h"
-#include "host/HostXmlFile.h"
 #include "host/ScreenSetupFormat.h"
 #include "model/DocumentFormat.h"
-#include "model/Finite.h"
 #include "stage/TransformableComponent.h"
+#include "util/Finite.h"
+#include "util/NumberText.h"
+#include "util/XmlParsing.h"
 
 #include <cstdlib>
 

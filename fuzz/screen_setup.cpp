@@ -8,11 +8,11 @@
 #include "FuzzChecks.h"
 
 #include "host/CompositionSize.h"
-#include "host/HostText.h"
-#include "host/HostXmlFile.h"
-#include "host/HostXmlTree.h"
 #include "host/ScreenSetupFile.h"
 #include "host/ScreenSetupFormat.h"
+#include "util/XmlParsing.h"
+#include "util/XmlText.h"
+#include "util/XmlTree.h"
 
 using namespace corvadine;
 

@@ -3,16 +3,16 @@
 #include "app/FileChoosers.h"
 #include "host/ArenaSetupReader.h"
 #include "host/CompositionSize.h"
-#include "host/HostXmlFile.h"
 #include "host/PluginInstaller.h"
 #include "host/ScreenSetupFile.h"
 #include "host/ScreenSetupFormat.h"
-#include "host/XmlTags.h"
 #include "inspector/FocalDrawer.h"
 #include "model/DocumentFormat.h"
 #include "model/Ids.h"
 #include "stage/FocalStageItem.h"
 #include "stage/ImageStageItem.h"
+#include "util/XmlParsing.h"
+#include "util/XmlTags.h"
 #include "widgets/DialogManager.h"
 
 #include <cctype>

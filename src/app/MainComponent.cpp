@@ -1,7 +1,7 @@
 #include "app/MainComponent.h"
 
 #include "app/FileChoosers.h"
-#include "host/HostXmlFile.h"
+#include "util/XmlParsing.h"
 #include "widgets/DialogManager.h"
 
 namespace corvadine

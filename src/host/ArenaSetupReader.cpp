@@ -1,7 +1,7 @@
 #include "host/ArenaSetupReader.h"
 
-#include "host/HostXmlFile.h"
 #include "host/ScreenSetupFormat.h"
+#include "util/XmlParsing.h"
 
 #include <functional>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "host/CompositionSize.h"
 
-#include "host/HostNumbers.h"
-#include "host/XmlTags.h"
+#include "util/NumberText.h"
+#include "util/XmlTags.h"
 
 namespace corvadine
 {

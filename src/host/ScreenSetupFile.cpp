@@ -2,12 +2,12 @@
 
 #include "host/CompositionSize.h"
 #include "host/ContourCurves.h"
-#include "host/HostNumbers.h"
-#include "host/HostText.h"
-#include "host/HostXmlFile.h"
-#include "host/HostXmlTree.h"
-#include "host/ParallelWork.h"
 #include "host/ScreenSetupFormat.h"
+#include "util/NumberText.h"
+#include "util/ParallelWork.h"
+#include "util/XmlParsing.h"
+#include "util/XmlText.h"
+#include "util/XmlTree.h"
 
 #include <atomic>
 #include <functional>

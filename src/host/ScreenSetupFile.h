@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/HostXmlTree.h"
 #include "host/ScreenInfo.h"
+#include "util/XmlTree.h"
 
 #include <string>
 #include <string_view>

@@ -1,9 +1,9 @@
 #include "host/ScreenSetupFormat.h"
 
 #include "host/ContourCurves.h"
-#include "host/HostNumbers.h"
-#include "host/XmlTags.h"
 #include "model/Ids.h"
+#include "util/NumberText.h"
+#include "util/XmlTags.h"
 
 namespace corvadine
 {

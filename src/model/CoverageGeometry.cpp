@@ -1,5 +1,5 @@
 #include "model/CoverageGeometry.h"
-#include "model/Finite.h"
+#include "util/Finite.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "model/DocumentFormat.h"
 
-#include "host/HostNumbers.h"
 #include "model/Ids.h"
+#include "util/NumberText.h"
 
 #include <cerrno>
 #include <charconv>

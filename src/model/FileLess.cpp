@@ -1,9 +1,9 @@
 #include "model/FileLess.h"
 
-#include "host/HostXmlFile.h"
-#include "host/XmlTags.h"
 #include "model/DocumentFormat.h"
 #include "model/Ids.h"
+#include "util/XmlParsing.h"
+#include "util/XmlTags.h"
 #include "widgets/DialogManager.h"
 
 #include <thread>

@@ -1,12 +1,12 @@
 #include "model/StageModel.h"
 
-#include "host/ParallelWork.h"
 #include "model/Ids.h"
 #include "model/MappingGeometry.h"
 #include "model/SharedSlices.h"
 #include "model/SliceMatching.h"
 #include "stage/CoveredButton.h"
 #include "stage/StageItem.h"
+#include "util/ParallelWork.h"
 #include "widgets/SvgButton.h"
 
 #include <algorithm>

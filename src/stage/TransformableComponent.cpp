@@ -1,6 +1,6 @@
 #include "stage/TransformableComponent.h"
-#include "host/HostNumbers.h"
-#include "model/Finite.h"
+#include "util/Finite.h"
+#include "util/NumberText.h"
 
 #include "model/DocumentFormat.h"
 #include "model/Ids.h"

@@ -1,5 +1,5 @@
 #include "stage/ZoomportComponent.h"
-#include "model/Finite.h"
+#include "util/Finite.h"
 
 #include <cmath>
 

@@ -9,6 +9,7 @@
 #include "support/AppFiles.h"
 #include "support/DocumentContract.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "support/AppFiles.h"
 #include "support/DocumentContract.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 #include "widgets/SvgButton.h"
 
 #include <gtest/gtest.h>

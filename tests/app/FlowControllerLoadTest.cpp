@@ -1,12 +1,12 @@
 // Loading documents into the model, onto the stage and into the inspector.
 #include "support/app/ControllerHarness.h"
 
-#include "host/HostXmlFile.h"
 #include "model/DocumentFormat.h"
 #include "model/FileLess.h"
 #include "model/Ids.h"
 #include "support/AppFiles.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 #include "widgets/SvgButton.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "host/FileWatcher.h"
 #include "model/Ids.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 
 #include <gtest/gtest.h>
 

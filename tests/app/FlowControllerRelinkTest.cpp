@@ -3,10 +3,10 @@
 #include "support/app/ControllerHarness.h"
 
 #include "host/FileWatcher.h"
-#include "host/HostXmlFile.h"
 #include "model/Ids.h"
 #include "support/AppFiles.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 
 #include <gtest/gtest.h>
 

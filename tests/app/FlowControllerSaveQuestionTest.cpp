@@ -2,10 +2,10 @@
 #include "app/FileChoosers.h"
 #include "support/app/ControllerHarness.h"
 
-#include "host/HostXmlFile.h"
 #include "model/Ids.h"
 #include "support/DocumentContract.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 #include "support/app/ControllerHarness.h"
 
 #include "host/ArenaSetupReader.h"
-#include "host/HostXmlFile.h"
 #include "host/PluginInstaller.h"
 #include "model/FileLess.h"
 #include "model/Ids.h"
 #include "platform/Trash.h"
 #include "support/AppFiles.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 
 #include <gtest/gtest.h>
 

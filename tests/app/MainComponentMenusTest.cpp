@@ -3,11 +3,11 @@
 // read back from the temporary HOME.
 #include "app/FileChoosers.h"
 #include "app/MainComponent.h"
-#include "host/HostXmlFile.h"
 #include "model/FileLess.h"
 #include "support/DocumentContract.h"
 #include "support/preview/PreviewProbe.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 #include "widgets/DialogManager.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "support/AppFiles.h"
 #include "support/inspector/InspectorTestSupport.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 
 #include <gtest/gtest.h>
 

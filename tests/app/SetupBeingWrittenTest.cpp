@@ -8,9 +8,9 @@
 
 #include "host/ArenaSetupReader.h"
 #include "host/FileWatcher.h"
-#include "host/HostText.h"
-#include "host/HostXmlFile.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
+#include "util/XmlText.h"
 
 #include <gtest/gtest.h>
 

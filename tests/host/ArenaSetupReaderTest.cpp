@@ -1,10 +1,10 @@
 #include "host/ArenaSetupReader.h"
 #include "host/CompositionSize.h"
-#include "host/HostXmlFile.h"
 #include "host/ScreenSetupFile.h"
 #include "host/ScreenSetupFormat.h"
 #include "support/host/HostFolders.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // the test's HOME and read back on every road that reads a host setup.
 #include "host/ArenaSetupReader.h"
 #include "host/ContourCurves.h"
-#include "host/HostXmlFile.h"
 #include "host/ScreenSetupFile.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 
 #include <gtest/gtest.h>
 

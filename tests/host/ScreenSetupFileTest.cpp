@@ -1,7 +1,7 @@
-#include "host/HostText.h"
-#include "host/HostXmlFile.h"
 #include "host/ScreenSetupFile.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
+#include "util/XmlText.h"
 
 #include <gtest/gtest.h>
 

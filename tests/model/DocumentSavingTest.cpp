@@ -1,7 +1,6 @@
 // The store's saves on real files: whole files after crashes and on a full
 // disk, no temporary files left behind, links and permissions kept, and
 // nothing XML forbids in any file it writes.
-#include "host/HostXmlFile.h"
 #include "host/ScreenSetupFormat.h"
 #include "model/DocumentFormat.h"
 #include "model/FileLess.h"
@@ -10,6 +9,7 @@
 #include "support/AppFiles.h"
 #include "support/model/RecordingStore.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 #include "widgets/DialogComponent.h"
 #include "widgets/DialogManager.h"
 

@@ -2,10 +2,10 @@
 
 #include "host/ArenaSetupReader.h"
 #include "host/CompositionSize.h"
-#include "model/Finite.h"
 #include "model/Ids.h"
 #include "stage/StageItem.h"
 #include "support/model/ModelFixtures.h"
+#include "util/Finite.h"
 
 #include <gtest/gtest.h>
 

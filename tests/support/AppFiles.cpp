@@ -1,8 +1,8 @@
 #include "support/AppFiles.h"
 
-#include "host/HostXmlFile.h"
 #include "support/DocumentContract.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 
 #include <gtest/gtest.h>
 

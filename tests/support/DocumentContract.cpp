@@ -1,8 +1,8 @@
 #include "support/DocumentContract.h"
 
-#include "host/HostXmlFile.h"
 #include "model/Ids.h"
 #include "support/model/MeshChecks.h"
+#include "util/XmlParsing.h"
 
 #include <cmath>
 

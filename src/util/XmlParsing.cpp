@@ -1,6 +1,6 @@
-#include "host/HostXmlFile.h"
+#include "util/XmlParsing.h"
 
-#include "host/HostText.h"
+#include "util/XmlText.h"
 
 #include <algorithm>
 #include <cstring>

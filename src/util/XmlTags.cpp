@@ -1,4 +1,4 @@
-#include "host/XmlTags.h"
+#include "util/XmlTags.h"
 
 namespace corvadine
 {

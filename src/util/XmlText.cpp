@@ -1,4 +1,4 @@
-#include "host/HostText.h"
+#include "util/XmlText.h"
 
 #include <cstring>
 

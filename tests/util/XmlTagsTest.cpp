@@ -1,5 +1,5 @@
-#include "host/XmlTags.h"
 #include "support/TestSupport.h"
+#include "util/XmlTags.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "host/HostXmlTree.h"
+#include "util/XmlTree.h"
 
-#include "host/HostText.h"
-#include "host/HostXmlFile.h"
+#include "util/XmlParsing.h"
+#include "util/XmlText.h"
 
 #include <algorithm>
 #include <array>

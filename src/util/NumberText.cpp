@@ -1,4 +1,4 @@
-#include "host/HostNumbers.h"
+#include "util/NumberText.h"
 
 #include <charconv>
 #include <cmath>

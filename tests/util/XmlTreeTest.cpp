@@ -1,9 +1,9 @@
 // The one-pass tree of host XML against JUCE's parser (parseHostXml): the
 // same elements, and the same text of every element as
 // juce::XmlElement::getAllSubText gives it.
-#include "host/HostText.h"
-#include "host/HostXmlFile.h"
-#include "host/HostXmlTree.h"
+#include "util/XmlParsing.h"
+#include "util/XmlText.h"
+#include "util/XmlTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "host/HostXmlFile.h"
 #include "support/TestSupport.h"
+#include "util/XmlParsing.h"
 
 #include <gtest/gtest.h>
 
