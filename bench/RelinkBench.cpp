@@ -51,7 +51,7 @@ void RelinkReadFile (benchmark::State& state)
 
     for (auto _ : state)
     {
-        auto root = parseHostXmlFile (file);
+        auto root = parseXmlFileSafely (file);
         benchmark::DoNotOptimize (root.get());
     }
 
@@ -60,7 +60,7 @@ void RelinkReadFile (benchmark::State& state)
 
 void RelinkParseScreens (benchmark::State& state)
 {
-    const auto root = parseHostXmlFile (writeHostSetupFile ((int) state.range (0)));
+    const auto root = parseXmlFileSafely (writeHostSetupFile ((int) state.range (0)));
 
     for (auto _ : state)
     {
@@ -77,7 +77,7 @@ void Relink (benchmark::State& state)
 {
     const auto numSlices = (int) state.range (0);
     auto previous = makeDocument (numSlices);
-    const auto root = parseHostXmlFile (writeHostSetupFile (numSlices));
+    const auto root = parseXmlFileSafely (writeHostSetupFile (numSlices));
     int relinked = 0;
 
     for (auto _ : state)
@@ -98,7 +98,7 @@ void RelinkReadSetupFile (benchmark::State& state)
     const auto file = writeHostSetupFile ((int) state.range (0));
     juce::String difference;
 
-    if (! sameScreenSetupRead (readScreenSetupFile (file), readScreenSetupElement (parseHostXmlFile (file).get()), difference))
+    if (! sameScreenSetupRead (readScreenSetupFile (file), readScreenSetupElement (parseXmlFileSafely (file).get()), difference))
     {
         state.SkipWithError (("differs from the element functions: " + difference).toRawUTF8());
         return;

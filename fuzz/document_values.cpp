@@ -41,11 +41,11 @@ void readEveryProperty (const juce::ValueTree& tree)
 
         if (! text.containsAnyOf ("eE"))
         {
-            const auto ours = readHostDouble (text);
+            const auto ours = doubleFromText (text);
             const auto juces = text.getDoubleValue();
             fuzz::check ((std::isnan (ours) && std::isnan (juces))
                              || (ours == juces && std::signbit (ours) == std::signbit (juces)),
-                         "readHostDouble reads a plain number as JUCE does");
+                         "doubleFromText reads a plain number as JUCE does");
         }
     }
 }
@@ -128,7 +128,7 @@ void readTree (const juce::ValueTree& tree)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto xml = parseHostXml (fuzz::textOf (data, size));
+    const auto xml = parseXmlSafely (fuzz::textOf (data, size));
 
     if (xml == nullptr)
         return 0;

@@ -23,7 +23,7 @@ void checkSize (juce::Point<int> size, const char* what)
     fuzz::check (size.x > 0 && size.y > 0, what);
 }
 
-void checkSameTree (const HostXmlTree& tree, HostXmlTree::Index index, const juce::XmlElement& element)
+void checkSameTree (const XmlTree& tree, XmlTree::Index index, const juce::XmlElement& element)
 {
     std::string buffer;
     fuzz::check (tree.tag (index) == element.getTagName().toStdString(), "the tree's tag is JUCE's");
@@ -41,18 +41,18 @@ void checkSameTree (const HostXmlTree& tree, HostXmlTree::Index index, const juc
         if (juceChild->isTextElement())
             continue;
 
-        fuzz::check (child != HostXmlTree::none, "the tree has JUCE's child elements");
+        fuzz::check (child != XmlTree::none, "the tree has JUCE's child elements");
         checkSameTree (tree, child, *juceChild);
         child = tree.nextSibling (child);
     }
 
-    fuzz::check (child == HostXmlTree::none, "the tree has no child element JUCE has not");
+    fuzz::check (child == XmlTree::none, "the tree has no child element JUCE has not");
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto root = parseHostXmlBytes (data, size);
+    const auto root = parseXmlBytesSafely (data, size);
 
     juce::String difference;
 
@@ -66,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     {
-        auto text = hostTextFromBytes (data, size);
-        finishHostXmlText (text);
-        HostXmlTree tree;
+        auto text = xmlTextFromBytes (data, size);
+        finishXmlText (text);
+        XmlTree tree;
         fuzz::check (tree.parse (text), "the tree parses what JUCE parses");
         checkSameTree (tree, tree.root(), *root);
     }

@@ -273,7 +273,7 @@ void FlowController::openStartupDocument()
 
     if (lastUsed.existsAsFile())
     {
-        const auto root = parseHostXmlFile (lastUsed);
+        const auto root = parseXmlFileSafely (lastUsed);
 
         if (checkDocument (root.get()) == LoadCheck::accepted)
         {

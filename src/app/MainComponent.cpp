@@ -225,7 +225,7 @@ void MainComponent::loadDocumentFromFile()
     }
 
     // Through the guarded parser: no DTD, no runaway nesting, no huge file.
-    const auto root = parseHostXmlFile (file);
+    const auto root = parseXmlFileSafely (file);
 
     switch (controller->checkDocument (root.get()))
     {

@@ -68,10 +68,10 @@ size_t hashOf (const std::string& text)
     return std::hash<std::string_view> {} (text);
 }
 
-// The host text of a file and its hash; false when it cannot be read.
+// The XML text of a file and its hash; false when it cannot be read.
 bool readText (const juce::File& file, std::string& text, size_t& hash)
 {
-    if (! readHostXmlText (file, text))
+    if (! readXmlFileText (file, text))
         return false;
 
     hash = hashOf (text);
@@ -127,8 +127,8 @@ std::unique_ptr<juce::XmlElement> ArenaSetupReader::parseSetupFile (const juce::
 
     for (;;)
     {
-        HostXmlScan scan;
-        auto root = parseHostXmlText (std::move (text), scan);
+        XmlScan scan;
+        auto root = parseXmlTextSafely (std::move (text), scan);
 
         // Read, or unreadable for good: only a text that is safe to read
         // but not whole yet is waited for.
@@ -205,7 +205,7 @@ void ArenaSetupReader::readConfigXml()
     if (preferences == juce::File())
         return;
 
-    const auto config = parseHostXmlFile (preferences.getChildFile ("config.xml"));
+    const auto config = parseXmlFileSafely (preferences.getChildFile ("config.xml"));
 
     if (config == nullptr)
         return;
@@ -238,7 +238,7 @@ void ArenaSetupReader::readConfigXml()
         return;
 
     composition.reset();
-    composition = parseHostXmlText (std::move (text));
+    composition = parseXmlTextSafely (std::move (text));
     lastCompositionSource = { compositionFile.getFullPathName(), hash, composition.get() };
 }
 

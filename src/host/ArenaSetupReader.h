@@ -48,7 +48,7 @@ public:
 
     // The same, but a setup file (the Advanced Output file or its preset)
     // that the host is writing at that moment, its root element not closed
-    // yet (HostXmlScan::whole), is read again every few milliseconds until
+    // yet (XmlScan::whole), is read again every few milliseconds until
     // it is whole, for up to hostWriteWaitMs: the host finishes a write
     // within moments. An import reads the host's setup this way.
     void reloadWaitingForWrites();

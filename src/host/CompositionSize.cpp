@@ -15,7 +15,7 @@ int positiveOr (const juce::XmlElement& element, juce::StringRef attribute, int 
     if (! element.hasAttribute (attribute))
         return fallback;
 
-    const auto value = readHostInt (element.getStringAttribute (attribute));
+    const auto value = intFromText (element.getStringAttribute (attribute));
     return value > 0 ? value : fallback;
 }
 

@@ -19,7 +19,7 @@ namespace corvadine
 {
 namespace
 {
-using Index = HostXmlTree::Index;
+using Index = XmlTree::Index;
 using PointList = juce::Array<juce::Point<float>>;
 
 // Every tag the reader below looks for, at any level. An element of any
@@ -33,7 +33,7 @@ bool isTagTheSetupReaderLooksFor (std::string_view tag)
                                          "CurrentCompositionTextureSize" };
 
     for (auto* candidate : tags)
-        if (HostXmlTree::tagsMatch (tag, candidate))
+        if (XmlTree::tagsMatch (tag, candidate))
             return true;
 
     return false;
@@ -44,7 +44,7 @@ bool isTagTheSetupReaderLooksFor (std::string_view tag)
 class SetupReader
 {
 public:
-    explicit SetupReader (const HostXmlTree& treeToRead) : tree (treeToRead) {}
+    explicit SetupReader (const XmlTree& treeToRead) : tree (treeToRead) {}
 
     Index findScreenSetupElement (Index root) const
     {
@@ -58,7 +58,7 @@ public:
     {
         const auto size = tree.findChild (setup, "CurrentCompositionTextureSize");
 
-        if (size == HostXmlTree::none)
+        if (size == XmlTree::none)
             return { 1920, 1080 };
 
         return { positiveOr (size, "width", 1920), positiveOr (size, "height", 1080) };
@@ -69,12 +69,12 @@ public:
         juce::Array<ScreenInfo> screens;
         const auto screensElement = tree.findChild (setup, "screens");
 
-        if (screensElement == HostXmlTree::none)
+        if (screensElement == XmlTree::none)
             return screens;
 
         std::vector<Index> elements;
 
-        for (auto child = tree.firstChild (screensElement); child != HostXmlTree::none; child = tree.nextSibling (child))
+        for (auto child = tree.firstChild (screensElement); child != XmlTree::none; child = tree.nextSibling (child))
             if (tree.tagMatches (child, "Screen") || tree.tagMatches (child, "DmxScreen"))
                 elements.push_back (child);
 
@@ -118,17 +118,17 @@ private:
 
     static int intOf (std::string_view value)
     {
-        return withTerminatedText (value, [] (juce::StringRef text) { return readHostInt (text); });
+        return withTerminatedText (value, [] (juce::StringRef text) { return intFromText (text); });
     }
 
     static juce::int64 int64Of (std::string_view value)
     {
-        return withTerminatedText (value, [] (juce::StringRef text) { return readHostInt64 (text); });
+        return withTerminatedText (value, [] (juce::StringRef text) { return int64FromText (text); });
     }
 
     static float numberOf (std::string_view value)
     {
-        return withTerminatedText (value, [] (juce::StringRef text) { return readHostNumber (text); });
+        return withTerminatedText (value, [] (juce::StringRef text) { return floatFromText (text); });
     }
 
     static juce::String stringOf (std::string_view value)
@@ -162,8 +162,8 @@ private:
         {
             element = tree.findChild (element, tag);
 
-            if (element == HostXmlTree::none)
-                return HostXmlTree::none;
+            if (element == XmlTree::none)
+                return XmlTree::none;
         }
 
         return element;
@@ -171,10 +171,10 @@ private:
 
     void readPoints (Index container, PointList& points) const
     {
-        if (container == HostXmlTree::none)
+        if (container == XmlTree::none)
             return;
 
-        for (auto v = tree.firstChild (container); v != HostXmlTree::none; v = tree.nextSibling (v))
+        for (auto v = tree.firstChild (container); v != XmlTree::none; v = tree.nextSibling (v))
             if (tree.tagMatches (v, "v"))
                 points.add ({ numberOf (attributeOr (v, "x")), numberOf (attributeOr (v, "y")) });
     }
@@ -183,13 +183,13 @@ private:
     // the same function as the element road's, on the same text.
     void readContour (Index contour, PointList& points) const
     {
-        if (contour == HostXmlTree::none)
+        if (contour == XmlTree::none)
             return;
 
         const auto firstPoint = points.size();
         readPoints (tree.findChild (contour, "points"), points);
 
-        if (const auto segments = tree.findChild (contour, "segments"); segments != HostXmlTree::none)
+        if (const auto segments = tree.findChild (contour, "segments"); segments != XmlTree::none)
         {
             std::string buffer;
             flattenContourCurves (points, firstPoint, tree.allSubText (segments, buffer));
@@ -198,7 +198,7 @@ private:
 
     void readParams (Index sliceElement, SliceInfo& slice) const
     {
-        for (auto params = tree.firstChild (sliceElement); params != HostXmlTree::none; params = tree.nextSibling (params))
+        for (auto params = tree.firstChild (sliceElement); params != XmlTree::none; params = tree.nextSibling (params))
         {
             if (! tree.tagMatches (params, "Params"))
                 continue;
@@ -209,7 +209,7 @@ private:
             if (! common && group != "Output")
                 continue;
 
-            for (auto param = tree.firstChild (params); param != HostXmlTree::none; param = tree.nextSibling (param))
+            for (auto param = tree.firstChild (params); param != XmlTree::none; param = tree.nextSibling (param))
             {
                 if (! tree.tagMatches (param, "Param"))
                     continue;
@@ -232,13 +232,13 @@ private:
         slice.uniqueId = int64Of (attributeOr (sliceElement, "uniqueId"));
         readParams (sliceElement, slice);
 
-        if (const auto inputRect = tree.findChild (sliceElement, "InputRect"); inputRect != HostXmlTree::none)
+        if (const auto inputRect = tree.findChild (sliceElement, "InputRect"); inputRect != XmlTree::none)
         {
             slice.inputOrientation = numberOf (attributeOr (inputRect, "orientation"));
             readPoints (inputRect, slice.inputRect);
         }
 
-        if (const auto outputRect = tree.findChild (sliceElement, "OutputRect"); outputRect != HostXmlTree::none)
+        if (const auto outputRect = tree.findChild (sliceElement, "OutputRect"); outputRect != XmlTree::none)
         {
             slice.outputOrientation = numberOf (attributeOr (outputRect, "orientation"));
             readPoints (outputRect, slice.outputRect);
@@ -257,20 +257,20 @@ private:
         screen.uniqueId = int64Of (attributeOr (screenElement, "uniqueId"));
 
         // Only the screen's first "Params" holds its own settings.
-        if (const auto params = tree.findChild (screenElement, "Params"); params != HostXmlTree::none)
-            for (auto param = tree.firstChild (params); param != HostXmlTree::none; param = tree.nextSibling (param))
+        if (const auto params = tree.findChild (screenElement, "Params"); params != XmlTree::none)
+            for (auto param = tree.firstChild (params); param != XmlTree::none; param = tree.nextSibling (param))
                 if (tree.tagMatches (param, "Param") && attributeOr (param, "name") == "Hidden")
                     screen.enabled = intOf (attributeOr (param, "value")) == 0;
 
-        if (const auto layers = tree.findChild (screenElement, "layers"); layers != HostXmlTree::none)
-            for (auto layer = tree.firstChild (layers); layer != HostXmlTree::none; layer = tree.nextSibling (layer))
+        if (const auto layers = tree.findChild (screenElement, "layers"); layers != XmlTree::none)
+            for (auto layer = tree.firstChild (layers); layer != XmlTree::none; layer = tree.nextSibling (layer))
                 if (tree.tagMatches (layer, "Slice") || tree.tagMatches (layer, "Polygon") || tree.tagMatches (layer, "DmxSlice"))
                     screen.slices.add (readSlice (layer));
 
         return screen;
     }
 
-    const HostXmlTree& tree;
+    const XmlTree& tree;
 };
 } // namespace
 
@@ -284,23 +284,23 @@ constexpr size_t concurrentScanSize = 1 << 20;
 // is the file's bytes with the line end added, taken for finished on the
 // strength of that check, which runs beside the scan and the parse: false
 // from it gives nothing back (the caller finishes the bytes and reads again).
-std::optional<ScreenSetupFileRead> readScreenSetupTextInto (const std::string& text, HostXmlTree& tree,
+std::optional<ScreenSetupFileRead> readScreenSetupTextInto (const std::string& text, XmlTree& tree,
                                                             const std::function<bool()>& bytesAreFinished = {})
 {
     ScreenSetupFileRead read;
 
-    // Refused as the host parser refuses it, and nothing from a file that
+    // Refused as the guarded parser refuses it, and nothing from a file that
     // the host is still writing. A large text is judged on a thread of its
     // own while it is parsed here (they take about as long): the parse is
     // given up as soon as the text is refused, and its tree is taken only
     // when the text is safe and whole, so the outcome is that of judging
     // first and parsing after.
-    HostXmlScan scan;
+    XmlScan scan;
     bool parsed = false;
 
     if (text.size() < concurrentScanSize && ! bytesAreFinished)
     {
-        scan = scanHostXml (text.c_str());
+        scan = scanXml (text.c_str());
         parsed = scan.safe && scan.whole && tree.parse (text, isTagTheSetupReaderLooksFor);
     }
     else
@@ -309,7 +309,7 @@ std::optional<ScreenSetupFileRead> readScreenSetupTextInto (const std::string& t
         bool finished = true;
         std::thread judge ([&text, &scan, &refused]
         {
-            scan = scanHostXml (text.c_str());
+            scan = scanXml (text.c_str());
 
             if (! scan.safe || ! scan.whole)
                 refused.store (true, std::memory_order_relaxed);
@@ -347,7 +347,7 @@ std::optional<ScreenSetupFileRead> readScreenSetupTextInto (const std::string& t
     const SetupReader reader (tree);
     const auto setup = reader.findScreenSetupElement (tree.root());
 
-    if (setup == HostXmlTree::none)
+    if (setup == XmlTree::none)
         return read;
 
     read.hasSetupElement = true;
@@ -359,14 +359,14 @@ std::optional<ScreenSetupFileRead> readScreenSetupTextInto (const std::string& t
 
 ScreenSetupFileRead readScreenSetupText (const std::string& text)
 {
-    HostXmlTree tree;
+    XmlTree tree;
     return *readScreenSetupTextInto (text, tree);
 }
 
 ScreenSetupFileRead readScreenSetupBytes (const void* data, size_t size)
 {
-    auto text = hostTextFromBytes (data, size);
-    finishHostXmlText (text);
+    auto text = xmlTextFromBytes (data, size);
+    finishXmlText (text);
     return readScreenSetupText (text);
 }
 
@@ -421,7 +421,7 @@ ScreenSetupFileRead readWholeScreenSetupFile (const juce::File& file, ScreenSetu
         text.resize (bytes);
     }
 
-    finishHostXmlText (text);
+    finishXmlText (text);
     return *readScreenSetupTextInto (text, buffers.tree);
 }
 
@@ -429,7 +429,7 @@ ScreenSetupFileRead readScreenSetupFile (const juce::File& file)
 {
     std::string text;
 
-    if (! readHostXmlText (file, text))
+    if (! readXmlFileText (file, text))
         return {};
 
     return readScreenSetupText (text);

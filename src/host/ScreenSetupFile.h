@@ -29,10 +29,10 @@ struct ScreenSetupFileRead
     juce::String presetFile;
 };
 
-// Reads a host setup file: the same results as parseHostXmlFile,
+// Reads a host setup file: the same results as parseXmlFileSafely,
 // findScreenSetupElement, relinkCompositionSize and parseScreens composed,
-// with every guard of the host parser (a file that the host is still writing
-// among them: see HostXmlScan::whole), but parsed once into a light tree of
+// with every guard of parseXmlFileSafely (a file that the host is still
+// writing among them: see XmlScan::whole), but parsed once into a light tree of
 // views of the text (no juce::XmlElement), which takes a fraction of the
 // time and memory. Touches no message-thread object: safe to call on any
 // thread.
@@ -42,8 +42,8 @@ ScreenSetupFileRead readScreenSetupFile (const juce::File& file);
 // there. A missing or unreadable file, one larger than
 // largestScreenSetupFile, or one whose size changed while it was read (the
 // host is writing it) reads as not parsed. Otherwise the same as
-// readScreenSetupBytes on the file's bytes: decoded as host text (UTF-8, or
-// UTF-16 with a byte order mark), then refused as the host parser refuses,
+// readScreenSetupBytes on the file's bytes: decoded as XML text (UTF-8, or
+// UTF-16 with a byte order mark), then refused as the guarded parser refuses,
 // so that a text whose root element is not closed yet reads as not parsed
 // too. Safe to call on any thread.
 ScreenSetupFileRead readWholeScreenSetupFile (const juce::File& file);
@@ -55,7 +55,7 @@ ScreenSetupFileRead readWholeScreenSetupFile (const juce::File& file);
 struct ScreenSetupReadBuffers
 {
     std::string text;
-    HostXmlTree tree;
+    XmlTree tree;
 };
 
 // The same in the given buffers.
@@ -67,7 +67,7 @@ constexpr juce::int64 largestScreenSetupFile = 64 * 1024 * 1024;
 // What readScreenSetupFile gives for a file of these bytes.
 ScreenSetupFileRead readScreenSetupBytes (const void* data, size_t size);
 
-// The same for a text made by readHostXmlText or finishHostXmlText.
+// The same for a text made by readXmlFileText or finishXmlText.
 ScreenSetupFileRead readScreenSetupText (const std::string& text);
 
 // What the functions on juce::XmlElement give for a parsed root (nullptr:

@@ -78,9 +78,9 @@ void readParams (const juce::XmlElement& sliceElement, SliceInfo& slice)
             if (group == "Common" && name == "Name")
                 slice.name = param->getStringAttribute ("value", "Slice");
             else if (group == "Common" && name == "Enabled")
-                slice.enabled = readHostInt (param->getStringAttribute ("value", "1")) != 0;
+                slice.enabled = intFromText (param->getStringAttribute ("value", "1")) != 0;
             else if (group == "Output" && name == "Flip")
-                slice.flip = readHostInt (param->getStringAttribute ("value"));
+                slice.flip = intFromText (param->getStringAttribute ("value"));
         }
     }
 }
@@ -88,18 +88,18 @@ void readParams (const juce::XmlElement& sliceElement, SliceInfo& slice)
 SliceInfo readSlice (const juce::XmlElement& sliceElement)
 {
     SliceInfo slice;
-    slice.uniqueId = readHostInt64 (sliceElement.getStringAttribute ("uniqueId"));
+    slice.uniqueId = int64FromText (sliceElement.getStringAttribute ("uniqueId"));
     readParams (sliceElement, slice);
 
     if (auto* inputRect = findChildIgnoringCase (sliceElement, "InputRect"))
     {
-        slice.inputOrientation = readHostNumber (inputRect->getStringAttribute ("orientation"));
+        slice.inputOrientation = floatFromText (inputRect->getStringAttribute ("orientation"));
         readPoints (inputRect, slice.inputRect);
     }
 
     if (auto* outputRect = findChildIgnoringCase (sliceElement, "OutputRect"))
     {
-        slice.outputOrientation = readHostNumber (outputRect->getStringAttribute ("orientation"));
+        slice.outputOrientation = floatFromText (outputRect->getStringAttribute ("orientation"));
         readPoints (outputRect, slice.outputRect);
     }
 
@@ -113,13 +113,13 @@ ScreenInfo readScreen (const juce::XmlElement& screenElement)
 {
     ScreenInfo screen;
     screen.name = screenElement.getStringAttribute ("name");
-    screen.uniqueId = readHostInt64 (screenElement.getStringAttribute ("uniqueId"));
+    screen.uniqueId = int64FromText (screenElement.getStringAttribute ("uniqueId"));
 
     // Only the screen's first "Params" holds its own settings.
     if (auto* params = findChildIgnoringCase (screenElement, "Params"))
         for (auto* param : childrenIgnoringCase (*params, "Param"))
             if (param->getStringAttribute ("name") == "Hidden")
-                screen.enabled = readHostInt (param->getStringAttribute ("value")) == 0;
+                screen.enabled = intFromText (param->getStringAttribute ("value")) == 0;
 
     if (auto* layers = findChildIgnoringCase (screenElement, "layers"))
         for (auto* layer : layers->getChildIterator())
@@ -141,9 +141,9 @@ juce::Point<int> readOutputRes (const juce::String& text)
     const auto comma = text.indexOfChar (',');
 
     if (comma < 0)
-        return { readHostInt (text), 0 };
+        return { intFromText (text), 0 };
 
-    return { readHostInt (text.substring (0, comma)), readHostInt (text.substring (comma + 1)) };
+    return { intFromText (text.substring (0, comma)), intFromText (text.substring (comma + 1)) };
 }
 } // namespace
 
@@ -174,8 +174,8 @@ void readXmlPoint (const juce::XmlElement& v, juce::Array<juce::Point<float>>& p
 {
     // A missing attribute reads as the empty text, which is 0 like "0.0",
     // without making a default text for every point.
-    points.add ({ readHostNumber (v.getStringAttribute ("x")),
-                  readHostNumber (v.getStringAttribute ("y")) });
+    points.add ({ floatFromText (v.getStringAttribute ("x")),
+                  floatFromText (v.getStringAttribute ("y")) });
 }
 
 ScreenInfo screenInfoFromTree (const juce::ValueTree& screen)

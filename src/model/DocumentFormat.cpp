@@ -1246,7 +1246,7 @@ double readDouble (const juce::ValueTree& tree, const juce::Identifier& property
 
     // juce::var reads a string with JUCE's reader, which overflows on long exponents.
     if (value.isString())
-        return finiteOr (readHostDouble (value.toString()));
+        return finiteOr (doubleFromText (value.toString()));
 
     return finiteOr (static_cast<double> (value));
 }

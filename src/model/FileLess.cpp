@@ -391,7 +391,7 @@ juce::String FileLess::preferencesText()
 {
     // Read like the host's files: a hand-edited or hostile file must not
     // hang or crash every save.
-    auto root = parseHostXmlFile (preferencesFile());
+    auto root = parseXmlFileSafely (preferencesFile());
 
     if (root == nullptr)
         root = std::make_unique<juce::XmlElement> (ids::preferences);
@@ -523,7 +523,7 @@ juce::File preferencesFile()
 
 juce::File lastUsedDocument()
 {
-    if (auto preferences = parseHostXmlFile (preferencesFile()))
+    if (auto preferences = parseXmlFileSafely (preferencesFile()))
         if (auto* entry = findChildIgnoringCase (*preferences, ids::lastusedfile.toString()))
             if (const auto path = entry->getStringAttribute (ids::fullpathname); juce::File::isAbsolutePath (path))
                 return juce::File (path);

@@ -51,7 +51,7 @@ std::optional<float> readCoefficient (const char* start, const char* end)
 
     // The number's own characters end where the coefficient does (at a comma,
     // white space or the end of the text), so it is read where it stands.
-    const auto value = readHostDouble (juce::CharPointer_UTF8 (start));
+    const auto value = doubleFromText (juce::CharPointer_UTF8 (start));
 
     // Beyond a float's range the narrowing itself would be undefined.
     if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())

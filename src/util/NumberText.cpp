@@ -130,12 +130,12 @@ bool readPlainDecimal (const char* p, double& result)
 }
 } // namespace
 
-juce::int64 readHostInt64 (juce::StringRef text)
+juce::int64 int64FromText (juce::StringRef text)
 {
     return readLeadingInteger (text, std::numeric_limits<juce::int64>::min(), std::numeric_limits<juce::int64>::max());
 }
 
-int readHostInt (juce::StringRef text)
+int intFromText (juce::StringRef text)
 {
     return (int) readLeadingInteger (text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
@@ -148,7 +148,7 @@ float finiteFloat (double value)
     return (float) value;
 }
 
-double readHostDouble (juce::StringRef text)
+double doubleFromText (juce::StringRef text)
 {
     double plain = 0.0;
 
@@ -200,15 +200,15 @@ double readHostDouble (juce::StringRef text)
     return juce::CharacterFunctions::getDoubleValue (text.text);
 }
 
-float readHostNumber (juce::StringRef text)
+float floatFromText (juce::StringRef text)
 {
-    return finiteFloat (readHostDouble (text));
+    return finiteFloat (doubleFromText (text));
 }
 
 juce::int64 int64FromVar (const juce::var& value)
 {
     if (value.isString())
-        return readHostInt64 (value.toString());
+        return int64FromText (value.toString());
 
     if (value.isDouble())
     {
@@ -237,7 +237,7 @@ int intFromVar (const juce::var& value)
 float floatFromVar (const juce::var& value)
 {
     if (value.isString())
-        return readHostNumber (value.toString());
+        return floatFromText (value.toString());
 
     return finiteFloat ((double) value);
 }
@@ -247,7 +247,7 @@ bool boolFromVar (const juce::var& value)
     if (value.isString())
     {
         const auto text = value.toString().trim();
-        return readHostInt64 (text) != 0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
+        return int64FromText (text) != 0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
     }
 
     return (bool) value;

@@ -15,7 +15,7 @@ namespace
 {
 // The host's own files are well below a megabyte; a composition with many
 // clips is a few megabytes.
-constexpr juce::int64 maxHostXmlFileSize = 64 * 1024 * 1024;
+constexpr juce::int64 maxXmlFileSize = 64 * 1024 * 1024;
 
 bool isXmlBlank (char c) noexcept
 {
@@ -39,9 +39,9 @@ bool isXmlBlank (char c) noexcept
 // where the first element closes is found; the text is whole when that end
 // tag names the root and nothing but white space, comments and processing
 // instructions stands outside the root.
-HostXmlScan scanText (const char* text)
+XmlScan scanText (const char* text)
 {
-    HostXmlScan scan;
+    XmlScan scan;
     const std::string_view all (text);
     const auto* const end = text + all.size();
 
@@ -192,7 +192,7 @@ HostXmlScan scanText (const char* text)
         }
 
         // A start tag: find its end, stepping over quoted attribute values.
-        if (++depth > maxHostXmlDepth)
+        if (++depth > maxXmlDepth)
             scan.safe = false;
 
         ++open;
@@ -208,14 +208,14 @@ HostXmlScan scanText (const char* text)
                 auto* valueEnd = findChar (p, quote);
 
                 for (auto* lt = p; (lt = static_cast<const char*> (std::memchr (lt, '<', (size_t) (valueEnd - lt)))) != nullptr; ++lt)
-                    if (lt[1] != '/' && ++depth > maxHostXmlDepth)
+                    if (lt[1] != '/' && ++depth > maxXmlDepth)
                         scan.safe = false;
 
                 p = valueEnd == end ? end : valueEnd + 1;
                 continue;
             }
 
-            if (*p == '<' && p[1] != '/' && ++depth > maxHostXmlDepth)
+            if (*p == '<' && p[1] != '/' && ++depth > maxXmlDepth)
                 scan.safe = false;
 
             if (p[0] == '/' && p[1] == '>')
@@ -242,7 +242,7 @@ HostXmlScan scanText (const char* text)
 }
 
 // Characters that a reference such as "&#1;" gave JUCE's parser, which
-// the rule of the host's text does not let through either.
+// the rule of XML text does not let through either.
 //
 // JUCE's parser keeps every place of a repeated attribute name, and reading
 // by name gives the first. Its element can set a value by name only, which
@@ -378,7 +378,7 @@ bool holdsReferenceBeyondUnicode (std::string_view text)
     return holds;
 }
 
-std::unique_ptr<juce::XmlElement> parseTextOnce (std::string text, HostXmlScan* scanMade = nullptr)
+std::unique_ptr<juce::XmlElement> parseTextOnce (std::string text, XmlScan* scanMade = nullptr)
 {
     const auto scan = scanText (text.c_str());
 
@@ -406,29 +406,29 @@ std::unique_ptr<juce::XmlElement> parseTextOnce (std::string text, HostXmlScan* 
 }
 } // namespace
 
-HostXmlScan scanHostXml (const char* text)
+XmlScan scanXml (const char* text)
 {
     return scanText (text);
 }
 
-bool isSafeHostXml (const char* text)
+bool isSafeXml (const char* text)
 {
     return scanText (text).safe;
 }
 
-bool isWholeHostXml (const char* text)
+bool isWholeXml (const char* text)
 {
     return scanText (text).whole;
 }
 
 bool isFinishedButForItsEnd (const char* text, size_t size)
 {
-    return isMadeHostText (text, size) && ! holdsReferenceBeyondUnicode (std::string_view (text, size));
+    return isMadeXmlText (text, size) && ! holdsReferenceBeyondUnicode (std::string_view (text, size));
 }
 
-void finishHostXmlText (std::string& text)
+void finishXmlText (std::string& text)
 {
-    makeHostText (text);
+    makeXmlText (text);
     replaceReferencesBeyondUnicode (text);
 
     // JUCE's parser steps over the character that ends a hexadecimal
@@ -438,7 +438,7 @@ void finishHostXmlText (std::string& text)
     text += '\n';
 }
 
-bool readHostXmlText (const juce::File& file, std::string& text)
+bool readXmlFileText (const juce::File& file, std::string& text)
 {
     text.clear();
 
@@ -447,7 +447,7 @@ bool readHostXmlText (const juce::File& file, std::string& text)
 
     const auto size = file.getSize();
 
-    if (size > maxHostXmlFileSize)
+    if (size > maxXmlFileSize)
         return false;
 
     juce::FileInputStream stream (file);
@@ -474,44 +474,44 @@ bool readHostXmlText (const juce::File& file, std::string& text)
         if (more <= 0)
             break;
 
-        if ((juce::int64) (text.size() + (size_t) more) > maxHostXmlFileSize)
+        if ((juce::int64) (text.size() + (size_t) more) > maxXmlFileSize)
             return false;
 
         text.append (block, (size_t) more);
     }
 
-    finishHostXmlText (text);
+    finishXmlText (text);
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> parseHostXmlText (std::string text)
+std::unique_ptr<juce::XmlElement> parseXmlTextSafely (std::string text)
 {
     return parseTextOnce (std::move (text));
 }
 
-std::unique_ptr<juce::XmlElement> parseHostXmlText (std::string text, HostXmlScan& scan)
+std::unique_ptr<juce::XmlElement> parseXmlTextSafely (std::string text, XmlScan& scan)
 {
     return parseTextOnce (std::move (text), &scan);
 }
 
-std::unique_ptr<juce::XmlElement> parseHostXmlBytes (const void* data, size_t size)
+std::unique_ptr<juce::XmlElement> parseXmlBytesSafely (const void* data, size_t size)
 {
-    auto text = hostTextFromBytes (data, size);
-    finishHostXmlText (text);
+    auto text = xmlTextFromBytes (data, size);
+    finishXmlText (text);
     return parseTextOnce (std::move (text));
 }
 
-std::unique_ptr<juce::XmlElement> parseHostXml (const juce::String& text)
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
 {
     const auto* raw = text.toRawUTF8();
-    return parseHostXmlBytes (raw, std::strlen (raw));
+    return parseXmlBytesSafely (raw, std::strlen (raw));
 }
 
-std::unique_ptr<juce::XmlElement> parseHostXmlFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file)
 {
     std::string text;
 
-    if (! readHostXmlText (file, text))
+    if (! readXmlFileText (file, text))
         return nullptr;
 
     return parseTextOnce (std::move (text));

@@ -199,7 +199,7 @@ void appendXmlCharacter (std::string& text, std::uint32_t c)
     appendUtf8 (text, isXmlCharacter (c) ? c : replacementCharacter);
 }
 
-bool isHostText (const char* text, size_t size) noexcept
+bool isXmlText (const char* text, size_t size) noexcept
 {
     const auto* begin = reinterpret_cast<const unsigned char*> (text);
 
@@ -210,7 +210,7 @@ bool isHostText (const char* text, size_t size) noexcept
     return cleanPrefixLength (begin, begin + size) == size;
 }
 
-std::string hostTextFromBytes (const void* data, size_t size)
+std::string xmlTextFromBytes (const void* data, size_t size)
 {
     const auto* bytes = static_cast<const unsigned char*> (data);
     std::string text;
@@ -236,19 +236,19 @@ std::string hostTextFromBytes (const void* data, size_t size)
     return text;
 }
 
-bool isMadeHostText (const char* text, size_t size) noexcept
+bool isMadeXmlText (const char* text, size_t size) noexcept
 {
     const auto* begin = reinterpret_cast<const unsigned char*> (text);
     const auto hasByteOrderMark = size >= 2 && (begin[0] == 0xfe || begin[0] == 0xff || begin[0] == 0xef);
-    return ! hasByteOrderMark && isHostText (text, size);
+    return ! hasByteOrderMark && isXmlText (text, size);
 }
 
-void makeHostText (std::string& text)
+void makeXmlText (std::string& text)
 {
-    if (isMadeHostText (text.data(), text.size()))
+    if (isMadeXmlText (text.data(), text.size()))
         return;
 
-    text = hostTextFromBytes (text.data(), text.size());
+    text = xmlTextFromBytes (text.data(), text.size());
 }
 
 bool replaceForbiddenCharacters (juce::String& text)

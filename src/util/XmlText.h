@@ -7,8 +7,8 @@
 
 namespace corvadine
 {
-// The characters of text read from outside (the host's files, documents on
-// disk), as one rule everywhere:
+// XML text: the characters of text read from outside (the host's files, the
+// preferences, documents on disk), as one rule everywhere:
 // - Well-formed UTF-8 is kept as it is; a byte order mark is dropped, and
 //   UTF-16 with a byte order mark is read as UTF-16.
 // - A sequence that has UTF-8's shape but names no character (a surrogate
@@ -36,17 +36,17 @@ constexpr bool isXmlCharacter (std::uint32_t c) noexcept
 void appendXmlCharacter (std::string& text, std::uint32_t c);
 
 // The text of raw bytes under the rule above.
-std::string hostTextFromBytes (const void* data, size_t size);
+std::string xmlTextFromBytes (const void* data, size_t size);
 
 // The same in place: leaves text untouched (no copy) when it already
 // follows the rule, which is what nearly every file does.
-void makeHostText (std::string& text);
-// Whether makeHostText leaves the text as it is.
-bool isMadeHostText (const char* text, size_t size) noexcept;
+void makeXmlText (std::string& text);
+// Whether makeXmlText leaves the text as it is.
+bool isMadeXmlText (const char* text, size_t size) noexcept;
 
 // True when the UTF-8 text holds nothing the rule would change (false, then,
 // for a text that starts with a byte order mark).
-bool isHostText (const char* text, size_t size) noexcept;
+bool isXmlText (const char* text, size_t size) noexcept;
 
 // Text that JUCE's XML parser gave for a character reference ("&#1;",
 // "&#xD800;", "&#x110000;"): JUCE writes any number it reads as a character

@@ -103,7 +103,7 @@ bool asciiTagsMatch (const unsigned char* a, size_t length, const unsigned char*
     return *b == 0;
 }
 // The character JUCE's parser gives for a reference to the number c, after
-// the rule of host text: for a number beyond U+10FFFF (which only a broken
+// the rule of XML text: for a number beyond U+10FFFF (which only a broken
 // reference such as "&#66\" x=\"1" spells: the text makes a reference to such
 // a number in full form read U+FFFD) JUCE writes four bytes of UTF-8's shape
 // from the number's low bits, which may spell an allowed character.
@@ -170,10 +170,10 @@ struct ValueBuilder
 // JUCE's XmlDocument, step for step, over the same characters
 // (juce::CharPointer_UTF8); where only bytes of ASCII are looked for, the
 // bytes are searched directly, which finds the same places in UTF-8.
-class HostXmlTree::Parser
+class XmlTree::Parser
 {
 public:
-    Parser (HostXmlTree& treeToFill, const std::string& textToParse, const std::atomic<bool>* abandonFlag)
+    Parser (XmlTree& treeToFill, const std::string& textToParse, const std::atomic<bool>* abandonFlag)
         : tree (&treeToFill),
           base (textToParse.c_str()),
           input (const_cast<char*> (textToParse.c_str())),
@@ -587,7 +587,7 @@ private:
             }
         }
 
-        if (++depth > maxHostXmlDepth)
+        if (++depth > maxXmlDepth)
         {
             unsupported = true;
             return none;
@@ -905,9 +905,9 @@ private:
             return true;
         }
 
-        // What the host parser does to the text element JUCE makes of the
+        // What the guarded parser does to the text element JUCE makes of the
         // block: the characters XML forbids, and the bytes JUCE wrote for
-        // numbers beyond Unicode, read by the rule of host text.
+        // numbers beyond Unicode, read by the rule of XML text.
         juce::String text (juce::CharPointer_UTF8 (block.text.data()), juce::CharPointer_UTF8 (block.text.data() + block.text.size()));
         replaceForbiddenCharacters (text);
         collected->append (text.toRawUTF8());
@@ -940,7 +940,7 @@ private:
     }
 
     // Null while only text is collected: nothing is held then.
-    HostXmlTree* tree = nullptr;
+    XmlTree* tree = nullptr;
     const char* base;
     Pointer input;
     const std::atomic<bool>* abandon = nullptr;
@@ -955,7 +955,7 @@ private:
     static constexpr Index skipped = -2;
 };
 
-bool HostXmlTree::parse (const std::string& textToParse, TagFilter keepElement, const std::atomic<bool>* abandon)
+bool XmlTree::parse (const std::string& textToParse, TagFilter keepElement, const std::atomic<bool>* abandon)
 {
     text = &textToParse;
     filter = keepElement;
@@ -980,23 +980,23 @@ bool HostXmlTree::parse (const std::string& textToParse, TagFilter keepElement, 
     return false;
 }
 
-std::string_view HostXmlTree::textView (std::uint32_t start, std::uint32_t length) const noexcept
+std::string_view XmlTree::textView (std::uint32_t start, std::uint32_t length) const noexcept
 {
     return { text->data() + start, length };
 }
 
-std::string_view HostXmlTree::tag (Index element) const noexcept
+std::string_view XmlTree::tag (Index element) const noexcept
 {
     const auto& e = elements[(size_t) element];
     return textView (e.tagStart, e.tagLength);
 }
 
-bool HostXmlTree::tagMatches (Index element, const char* tagToMatch) const
+bool XmlTree::tagMatches (Index element, const char* tagToMatch) const
 {
     return tagsMatch (tag (element), tagToMatch);
 }
 
-bool HostXmlTree::tagsMatch (std::string_view name, const char* tagToMatch)
+bool XmlTree::tagsMatch (std::string_view name, const char* tagToMatch)
 {
     bool decided = false;
     const auto matches = asciiTagsMatch (reinterpret_cast<const unsigned char*> (name.data()), name.size(),
@@ -1009,7 +1009,7 @@ bool HostXmlTree::tagsMatch (std::string_view name, const char* tagToMatch)
     return juce::String::fromUTF8 (name.data(), (int) name.size()).equalsIgnoreCase (juce::String::fromUTF8 (tagToMatch));
 }
 
-HostXmlTree::Index HostXmlTree::findChild (Index element, const char* tagToMatch) const
+XmlTree::Index XmlTree::findChild (Index element, const char* tagToMatch) const
 {
     for (auto child = firstChild (element); child != none; child = nextSibling (child))
         if (tagMatches (child, tagToMatch))
@@ -1018,7 +1018,7 @@ HostXmlTree::Index HostXmlTree::findChild (Index element, const char* tagToMatch
     return none;
 }
 
-std::string_view HostXmlTree::allSubText (Index element, std::string& buffer) const
+std::string_view XmlTree::allSubText (Index element, std::string& buffer) const
 {
     buffer.clear();
     const auto start = elements[(size_t) element].contentStart;
@@ -1044,7 +1044,7 @@ std::string_view HostXmlTree::allSubText (Index element, std::string& buffer) co
     return buffer;
 }
 
-bool HostXmlTree::attribute (Index element, std::string_view name, std::string_view& value) const
+bool XmlTree::attribute (Index element, std::string_view name, std::string_view& value) const
 {
     const auto& e = elements[(size_t) element];
 

@@ -10,7 +10,7 @@
 
 namespace corvadine
 {
-// A read-only tree of the elements and attributes of host XML, made in one
+// A read-only tree of the elements and attributes of XML, made in one
 // pass over the text without a juce::XmlElement, a juce::String or an
 // identifier per name: tags, names and values are views of the text (a value
 // with entities or references is decoded once, beside it). Reading a 12 MB
@@ -20,12 +20,12 @@ namespace corvadine
 // characters skipped as white space and taken as names, the same entities,
 // the same places where a broken text still gives an element and where it
 // gives none), so an element, attribute or value found here is exactly what
-// parseHostXml gives for the same text. Text content and CDATA are stepped
+// parseXmlSafely gives for the same text. Text content and CDATA are stepped
 // over while the tree is made; an element's text is read from its content
 // when it is asked for (allSubText). Use it on a text made by
-// readHostXmlText or finishHostXmlText that scanHostXml finds safe and whole
-// (parseHostXml gives nothing for any other text).
-class HostXmlTree
+// readXmlFileText or finishXmlText that scanXml finds safe and whole
+// (parseXmlSafely gives nothing for any other text).
+class XmlTree
 {
 public:
     using Index = std::int32_t;
@@ -43,7 +43,7 @@ public:
     // their attributes, are held.
     //
     // With `abandon` given, the parse stops soon after it is set and gives
-    // false: it may then run on a text that scanHostXml is still judging
+    // false: it may then run on a text that scanXml is still judging
     // (on which it could otherwise go round forever, as JUCE's parser does
     // on some texts), its result taken only when the scan finds the text
     // safe and whole.
@@ -70,7 +70,7 @@ public:
     bool attribute (Index element, std::string_view name, std::string_view& value) const;
 
     // The element's text as juce::XmlElement::getAllSubText gives it for the
-    // element parseHostXml makes of the same text: the text of every text
+    // element parseXmlSafely makes of the same text: the text of every text
     // section and CDATA section inside the element and its descendants
     // (held in the tree or not), joined in order, with what JUCE's parser
     // does to text (a section of nothing but white space dropped, entities

@@ -121,7 +121,7 @@ TEST (FlowControllerLoad, ADocumentWithLooksButNoSlicesKeepsItsLooks)
     ASSERT_EQ (controller.model->looks[0]->focals.size(), 1);
 
     ASSERT_TRUE (harness.waitForSave());
-    const auto root = parseHostXmlFile (juce::File (controller.documentPath));
+    const auto root = parseXmlFileSafely (juce::File (controller.documentPath));
     const auto written = juce::ValueTree::fromXml (*root);
     const auto look = written.getChildWithName (ids::looks).getChild (0);
     EXPECT_EQ ((int) look[ids::x], 800);
@@ -161,7 +161,7 @@ TEST (FlowControllerLoad, LookSidesOutOfRangeKeepTheirFocals)
 
     ASSERT_TRUE (harness.waitForSave());
     const juce::File file (controller.documentPath);
-    const auto written = juce::ValueTree::fromXml (*parseHostXmlFile (file));
+    const auto written = juce::ValueTree::fromXml (*parseXmlFileSafely (file));
 
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (written.getChildWithName (ids::looks).getChild (i).getChildWithName (ids::focals).getNumChildren(), 1) << i;

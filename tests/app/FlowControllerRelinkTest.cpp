@@ -61,7 +61,7 @@ TEST (FlowControllerRelink, ANewerHostFileRelinksWithinTwoSecondsKeepingPlacemen
     EXPECT_EQ (harness.dialogs->requests.size(), 0);
 
     ASSERT_TRUE (harness.waitForSave());
-    const auto root = parseHostXmlFile (juce::File (controller.documentPath));
+    const auto root = parseXmlFileSafely (juce::File (controller.documentPath));
     ASSERT_NE (root, nullptr);
     const auto written = juce::ValueTree::fromXml (*root);
     EXPECT_EQ (written.getChildWithName (ids::arenaScreens).getChild (0).getNumChildren(), 4);
@@ -126,7 +126,7 @@ TEST (FlowControllerRelink, AHostFileWithoutScreensStartsANewDocumentAndKeepsThe
     EXPECT_TRUE (controller.model->screens.isEmpty());
     EXPECT_EQ (harness.dialogs->requests.size(), 0);
 
-    const auto root = parseHostXmlFile (old);
+    const auto root = parseXmlFileSafely (old);
     ASSERT_NE (root, nullptr);
     const auto kept = juce::ValueTree::fromXml (*root);
     EXPECT_EQ (kept.getChildWithName (ids::arenaScreens).getChild (0).getNumChildren(), 3);

@@ -33,7 +33,7 @@ TEST (FlowControllerSaveQuestion, AWrittenSaveAsksNothing)
     EXPECT_FALSE (controller.FileLess::isTimerRunning());
     EXPECT_EQ (harness.dialogs->requests.size(), 0);
 
-    const auto root = parseHostXmlFile (juce::File (controller.documentPath));
+    const auto root = parseXmlFileSafely (juce::File (controller.documentPath));
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (juce::ValueTree::fromXml (*root).getChildWithName (ids::looks).getChild (0).getChildWithName (ids::focals).getNumChildren(), 1);
 

@@ -20,7 +20,7 @@ namespace
 {
 juce::String preferencesEntry (const juce::String& tag, const juce::String& attribute)
 {
-    auto root = parseHostXmlFile (prefsFile());
+    auto root = parseXmlFileSafely (prefsFile());
 
     if (root == nullptr)
         return "<no preferences>";

@@ -20,7 +20,7 @@ using Request = DialogManager::Request;
 
 juce::String lastUsedPathInPreferences()
 {
-    const auto root = parseHostXmlFile (preferencesFile());
+    const auto root = parseXmlFileSafely (preferencesFile());
 
     if (root == nullptr)
         return {};
@@ -51,7 +51,7 @@ void makePendingChange (FlowController& controller, const juce::String& marker)
 // through the guarded parser.
 bool fileHoldsDocument (const juce::File& file, FlowController& controller)
 {
-    const auto root = parseHostXmlFile (file);
+    const auto root = parseXmlFileSafely (file);
     return root != nullptr && root->getTagName() == "Corvadine"
            && juce::ValueTree::fromXml (*root).isEquivalentTo (controller.document);
 }

@@ -167,9 +167,9 @@ TEST (SetupBeingWritten, EveryCaseIsDecidedOnItsDecodedText)
 
     for (const auto& c : cases())
     {
-        auto text = hostTextFromBytes (c.bytes.data(), c.bytes.size());
-        finishHostXmlText (text);
-        EXPECT_EQ (isWholeHostXml (text.c_str()), c.whole) << c.name;
+        auto text = xmlTextFromBytes (c.bytes.data(), c.bytes.size());
+        finishXmlText (text);
+        EXPECT_EQ (isWholeXml (text.c_str()), c.whole) << c.name;
         (c.whole ? numWhole : numBeingWritten)++;
     }
 

@@ -108,7 +108,7 @@ ScreenSetupFileRead readOnEveryRoad (const std::string& text)
     juce::String difference;
     EXPECT_TRUE (sameScreenSetupRead (read, readWholeScreenSetupFile (file), difference)) << "whole file: " << difference;
     EXPECT_TRUE (sameScreenSetupRead (read, readScreenSetupBytes (text.data(), text.size()), difference)) << "bytes: " << difference;
-    EXPECT_TRUE (sameScreenSetupRead (read, readScreenSetupElement (parseHostXmlFile (file).get()), difference)) << "elements: " << difference;
+    EXPECT_TRUE (sameScreenSetupRead (read, readScreenSetupElement (parseXmlFileSafely (file).get()), difference)) << "elements: " << difference;
     EXPECT_TRUE (sameScreenSetupRead (read, imported, difference)) << "import: " << difference;
     EXPECT_TRUE (sameScreenSetupRead (read, readScreenSetupFile (file), difference)) << "read again: " << difference;
     return read;

@@ -17,7 +17,7 @@ namespace
 // juce::XmlElement that a relink composed before the light reader existed.
 ScreenSetupFileRead composedRead (const std::string& bytes)
 {
-    return readScreenSetupElement (parseHostXmlBytes (bytes.data(), bytes.size()).get());
+    return readScreenSetupElement (parseXmlBytesSafely (bytes.data(), bytes.size()).get());
 }
 
 void expectSameAsComposed (const std::string& bytes)
@@ -148,7 +148,7 @@ TEST (ScreenSetupFile, ReadsTheSameAsTheComposedFunctionsOnTheFuzzCorpusAndTheRe
             expectSameAsComposed (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()));
 
             const auto read = readScreenSetupFile (entry.getFile());
-            const auto expected = readScreenSetupElement (parseHostXmlFile (entry.getFile()).get());
+            const auto expected = readScreenSetupElement (parseXmlFileSafely (entry.getFile()).get());
             juce::String difference;
             EXPECT_TRUE (sameScreenSetupRead (read, expected, difference)) << difference << " in " << entry.getFile().getFullPathName();
             ++numFiles;
@@ -216,7 +216,7 @@ TEST (ScreenSetupFile, ReadsNothingFromAFileThatIsMissingBrokenOrHostile)
 
     std::string deep;
 
-    for (int i = 0; i <= maxHostXmlDepth; ++i)
+    for (int i = 0; i <= maxXmlDepth; ++i)
         deep += "<ScreenSetup>";
 
     test::writeTextFile (folder.getChildFile ("deep.xml"), deep);
@@ -247,7 +247,7 @@ TEST (ScreenSetupFile, CanBeReadOnAnotherThread)
     reader.join();
 
     juce::String difference;
-    EXPECT_TRUE (sameScreenSetupRead (read, readScreenSetupElement (parseHostXmlFile (file).get()), difference)) << difference;
+    EXPECT_TRUE (sameScreenSetupRead (read, readScreenSetupElement (parseXmlFileSafely (file).get()), difference)) << difference;
     EXPECT_EQ (read.screens.size(), 2);
 }
 
@@ -283,7 +283,7 @@ TEST (ScreenSetupFile, ARepeatedAttributeReadsAsItsFirstPlaceOnEveryRoad)
         const auto file = folder.getChildFile ("setup" + juce::String (index++) + ".xml");
         test::writeTextFile (file, juce::String::fromUTF8 (text.c_str()));
 
-        const auto element = readScreenSetupElement (parseHostXmlFile (file).get());
+        const auto element = readScreenSetupElement (parseXmlFileSafely (file).get());
         const ScreenSetupFileRead reads[] = { element, readScreenSetupFile (file), readWholeScreenSetupFile (file),
                                               readScreenSetupBytes (text.data(), text.size()) };
 
@@ -311,9 +311,9 @@ TEST (ScreenSetupFile, ReadsAWholeWatchedFileAsItsBytesAndACutOneAsNothing)
     const auto expectReadAsBytes = [&] (const std::string& bytes)
     {
         ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-        auto text = hostTextFromBytes (bytes.data(), bytes.size());
-        finishHostXmlText (text);
-        const auto whole = isWholeHostXml (text.c_str());
+        auto text = xmlTextFromBytes (bytes.data(), bytes.size());
+        finishXmlText (text);
+        const auto whole = isWholeXml (text.c_str());
         const auto expected = whole ? readScreenSetupBytes (bytes.data(), bytes.size()) : ScreenSetupFileRead {};
         juce::String difference;
         EXPECT_TRUE (sameScreenSetupRead (readWholeScreenSetupFile (file), expected, difference))
@@ -420,9 +420,9 @@ TEST (ScreenSetupFile, ALargeWatchedFileReadsAtOnceAsItDoesStepByStep)
         ASSERT_GE (bytes.size(), (size_t) 1 << 20);
         ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
 
-        auto text = hostTextFromBytes (bytes.data(), bytes.size());
-        finishHostXmlText (text);
-        const auto expected = isWholeHostXml (text.c_str()) ? composedRead (bytes) : ScreenSetupFileRead {};
+        auto text = xmlTextFromBytes (bytes.data(), bytes.size());
+        finishXmlText (text);
+        const auto expected = isWholeXml (text.c_str()) ? composedRead (bytes) : ScreenSetupFileRead {};
         juce::String difference;
         EXPECT_TRUE (sameScreenSetupRead (readWholeScreenSetupFile (file), expected, difference)) << difference;
         EXPECT_TRUE (sameScreenSetupRead (readScreenSetupBytes (bytes.data(), bytes.size()), composedRead (bytes), difference)) << difference;

@@ -794,7 +794,7 @@ TEST (DocumentSaving, CharactersXmlForbidsNeverReachAFileAndAllowedOnesSurviveBy
     setupText += "</layers></Screen></screens></ScreenSetup>";
 
     // Import, as the host's file is read.
-    const auto setup = parseHostXml (juce::String::fromUTF8 (setupText.data(), (int) setupText.size()));
+    const auto setup = parseXmlSafely (juce::String::fromUTF8 (setupText.data(), (int) setupText.size()));
     ASSERT_NE (setup, nullptr);
     const auto screens = parseScreens (findScreenSetupElement (*setup));
     ASSERT_EQ (screens.size(), 1);

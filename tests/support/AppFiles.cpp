@@ -29,7 +29,7 @@ juce::String freshPreferences (const juce::String& documentPath)
 
 juce::ValueTree readDocument (const juce::File& file)
 {
-    auto root = parseHostXmlFile (file);
+    auto root = parseXmlFileSafely (file);
     return root != nullptr ? juce::ValueTree::fromXml (*root) : juce::ValueTree();
 }
 

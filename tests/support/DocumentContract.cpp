@@ -328,7 +328,7 @@ juce::StringArray checkDocumentContract (const juce::ValueTree& document, Docume
 
 juce::StringArray checkDocumentFile (const juce::File& file, DocumentContractOptions options)
 {
-    const auto root = parseHostXmlFile (file);
+    const auto root = parseXmlFileSafely (file);
 
     if (root == nullptr)
         return { file.getFullPathName() + ": not a readable XML file" };

@@ -35,8 +35,8 @@ TEST (HostNumbers, ReadsTheLeadingIntegerOfATable)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (readHostInt64 (c.text), c.wide) << c.text;
-        EXPECT_EQ (readHostInt (c.text), c.narrow) << c.text;
+        EXPECT_EQ (int64FromText (c.text), c.wide) << c.text;
+        EXPECT_EQ (intFromText (c.text), c.narrow) << c.text;
     }
 }
 
@@ -68,7 +68,7 @@ TEST (HostNumbers, ReadsNumbersAndTurnsNonFiniteOnesIntoZero)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (readHostNumber (c.text), c.expected) << c.text;
+        EXPECT_EQ (floatFromText (c.text), c.expected) << c.text;
 }
 
 TEST (HostNumbers, ReadsEveryDecimalAsJuceReadsIt)
@@ -86,9 +86,9 @@ TEST (HostNumbers, ReadsEveryDecimalAsJuceReadsIt)
                                              : juce::String (number);
         const auto expected = (float) text.getDoubleValue();
 
-        ASSERT_EQ (readHostDouble (text), text.getDoubleValue()) << text;
-        ASSERT_EQ (std::signbit (readHostNumber (text)), std::signbit (expected)) << text;
-        ASSERT_EQ (readHostNumber (text), expected) << text;
+        ASSERT_EQ (doubleFromText (text), text.getDoubleValue()) << text;
+        ASSERT_EQ (std::signbit (floatFromText (text)), std::signbit (expected)) << text;
+        ASSERT_EQ (floatFromText (text), expected) << text;
     }
 }
 
@@ -117,9 +117,9 @@ TEST (HostNumbers, ReadsTheHostsExactFloatTextsAsJuceReadsThem)
     for (const auto& text : texts)
     {
         const auto expected = static_cast<float> (text.getDoubleValue());
-        ASSERT_EQ (readHostDouble (text), text.getDoubleValue()) << text;
-        ASSERT_EQ (std::signbit (readHostNumber (text)), std::signbit (expected)) << text;
-        ASSERT_EQ (readHostNumber (text), expected) << text;
+        ASSERT_EQ (doubleFromText (text), text.getDoubleValue()) << text;
+        ASSERT_EQ (std::signbit (floatFromText (text)), std::signbit (expected)) << text;
+        ASSERT_EQ (floatFromText (text), expected) << text;
     }
 }
 
@@ -138,9 +138,9 @@ TEST (HostNumbers, ExponentsOfMoreThanNineDigitsReadAsTheirTrueValueWouldWithout
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (readHostDouble (c.text), c.expected) << c.text;
+        EXPECT_EQ (doubleFromText (c.text), c.expected) << c.text;
 
-    EXPECT_EQ (readHostNumber ("1e7777777777"), 0.0f);
+    EXPECT_EQ (floatFromText ("1e7777777777"), 0.0f);
     EXPECT_EQ (floatFromVar (juce::var ("-4e-99999999999")), 0.0f);
 }
 

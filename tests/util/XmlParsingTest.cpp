@@ -25,7 +25,7 @@ juce::String nested (int depth)
 
 TEST (HostXmlFile, ParsesOrdinaryHostXml)
 {
-    auto root = parseHostXml (juce::String::fromUTF8 (R"(<?xml version="1.0" encoding="utf-8"?>
+    auto root = parseXmlSafely (juce::String::fromUTF8 (R"(<?xml version="1.0" encoding="utf-8"?>
         <!-- <b><b><b> -->
         <XmlState name="Decke Fläche" path="a/>b" note='x > y'>
           <![CDATA[ <c><c> ]]>
@@ -40,17 +40,17 @@ TEST (HostXmlFile, ParsesOrdinaryHostXml)
         xs.add (v->getStringAttribute ("x"));
 
     EXPECT_EQ (xs, juce::StringArray ({ "1", "2" }));
-    EXPECT_NE (parseHostXml (nested (maxHostXmlDepth)), nullptr);
+    EXPECT_NE (parseXmlSafely (nested (maxXmlDepth)), nullptr);
 }
 
 TEST (HostXmlFile, RefusesHostileOrBrokenXmlWithoutCrashing)
 {
     const juce::String refused[] = {
-        nested (maxHostXmlDepth + 1),
+        nested (maxXmlDepth + 1),
         nested (200000),
         // Deep nesting hidden behind a tag the parser gives up on.
         "<r><a =\"" + nested (100000) + "\"></r>",
-        "<r><a b='x" + nested (maxHostXmlDepth) + "'/></r>",
+        "<r><a b='x" + nested (maxXmlDepth) + "'/></r>",
         // Entities that refer to themselves or grow without bound.
         "<!DOCTYPE r [<!ENTITY a \"&a;\">]><r x=\"&a;\"/>",
         "<!DOCTYPE r [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><r>&b;</r>",
@@ -69,21 +69,21 @@ TEST (HostXmlFile, RefusesHostileOrBrokenXmlWithoutCrashing)
     };
 
     for (const auto& text : refused)
-        EXPECT_EQ (parseHostXml (text), nullptr) << text.substring (0, 60);
+        EXPECT_EQ (parseXmlSafely (text), nullptr) << text.substring (0, 60);
 
     // Broken in other ways: whatever the parser makes of these, it comes back.
     for (const auto* text : { "<r><unclosed></r", "<r x=\"&unknown;\"/>", "<r x=\"", "<r><!-- open", "<r></a></b></c>",
                               // A character reference cut off by the end of the text,
                               // which JUCE's parser read past.
                               "<r>&#x", "<r>t&#x4", "<r x=\"&#x41", "<?x?>\n<r>t&#x/&#&&#x" })
-        parseHostXml (text);
+        parseXmlSafely (text);
 }
 
 TEST (HostXmlFile, BytesThatAreNotUtf8AreReadAsLatin1)
 {
     const auto parse = [] (const char* bytes)
     {
-        return parseHostXml (juce::String::fromUTF8 (bytes, (int) std::strlen (bytes)));
+        return parseXmlSafely (juce::String::fromUTF8 (bytes, (int) std::strlen (bytes)));
     };
 
     // A name written in Latin-1, and one cut off in the middle of a character.
@@ -103,7 +103,7 @@ TEST (HostXmlFile, BytesThatAreNotUtf8AreReadAsLatin1)
     const auto file = test::testHome().getChildFile ("cut.xml");
     const char cut[] = "<ScreenSetup name=\"Fl\xc3";
     file.replaceWithData (cut, sizeof (cut) - 1);
-    parseHostXmlFile (file);
+    parseXmlFileSafely (file);
 }
 
 TEST (HostXmlFile, ReadsOnlyExistingFiles)
@@ -113,14 +113,14 @@ TEST (HostXmlFile, ReadsOnlyExistingFiles)
     test::writeTextFile (folder.getChildFile ("deep.xml"), nested (100000));
     folder.getChildFile ("folder.xml").createDirectory();
 
-    auto good = parseHostXmlFile (folder.getChildFile ("good.xml"));
+    auto good = parseXmlFileSafely (folder.getChildFile ("good.xml"));
     ASSERT_NE (good, nullptr);
     EXPECT_EQ (good->getStringAttribute ("presetFile"), "2 Faces");
 
-    EXPECT_EQ (parseHostXmlFile (folder.getChildFile ("deep.xml")), nullptr);
-    EXPECT_EQ (parseHostXmlFile (folder.getChildFile ("folder.xml")), nullptr);
-    EXPECT_EQ (parseHostXmlFile (folder.getChildFile ("missing.xml")), nullptr);
-    EXPECT_EQ (parseHostXmlFile (juce::File()), nullptr);
+    EXPECT_EQ (parseXmlFileSafely (folder.getChildFile ("deep.xml")), nullptr);
+    EXPECT_EQ (parseXmlFileSafely (folder.getChildFile ("folder.xml")), nullptr);
+    EXPECT_EQ (parseXmlFileSafely (folder.getChildFile ("missing.xml")), nullptr);
+    EXPECT_EQ (parseXmlFileSafely (juce::File()), nullptr);
 }
 
 // A host file whose root element is not closed yet is being written: the
@@ -186,14 +186,14 @@ TEST (HostXmlFile, TellsWhetherATextIsWhole)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (isWholeHostXml (c.text), c.whole) << c.text;
-        EXPECT_EQ (scanHostXml (c.text).whole, c.whole) << c.text;
+        EXPECT_EQ (isWholeXml (c.text), c.whole) << c.text;
+        EXPECT_EQ (scanXml (c.text).whole, c.whole) << c.text;
     }
 
     // Every text the parser takes is whole; one that is not whole gives no element.
     for (const auto& c : cases)
         if (! c.whole)
-            EXPECT_EQ (parseHostXml (juce::String::fromUTF8 (c.text)), nullptr) << c.text;
+            EXPECT_EQ (parseXmlSafely (juce::String::fromUTF8 (c.text)), nullptr) << c.text;
 
-    EXPECT_NE (parseHostXml ("<!-- <note> -->\n<ScreenSetup><screens/></ScreenSetup>"), nullptr);
+    EXPECT_NE (parseXmlSafely ("<!-- <note> -->\n<ScreenSetup><screens/></ScreenSetup>"), nullptr);
 }

@@ -79,7 +79,7 @@ TEST (HostText, EveryReaderCleansNamesByTheSameRule)
         ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
         const auto expected = juce::String::fromUTF8 (c.read.data(), (int) c.read.size());
 
-        const auto root = parseHostXmlFile (file);
+        const auto root = parseXmlFileSafely (file);
         ASSERT_NE (root, nullptr) << c.written;
         const auto* screen = root->getChildByName ("screens")->getChildByName ("Screen");
         EXPECT_EQ (screen->getStringAttribute ("name"), expected) << c.written;
@@ -94,7 +94,7 @@ TEST (HostText, EveryReaderCleansNamesByTheSameRule)
         EXPECT_EQ (relinkRead.screens.getReference (0).name, expected) << c.written;
 
         // A text handed over as a string takes the same rule.
-        const auto fromString = parseHostXml (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        const auto fromString = parseXmlSafely (juce::String::fromUTF8 (text.data(), (int) text.size()));
 
         if (c.written.find ('\0') == std::string::npos)
         {
@@ -124,7 +124,7 @@ TEST (HostText, ReadsUtf16AndByteOrderMarks)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (hostTextFromBytes (c.bytes.data(), c.bytes.size()), c.text);
+        EXPECT_EQ (xmlTextFromBytes (c.bytes.data(), c.bytes.size()), c.text);
 
     const auto file = test::testHome().getChildFile ("utf16.xml");
     const auto utf16 = bytesOf ("\xff\xfe<\0S\0c\0r\0e\0e\0n\0S\0e\0t\0u\0p\0>\0<\0s\0c\0r\0e\0e\0n\0s\0>\0<\0S\0c\0r\0e\0e\0n\0 \0"
@@ -141,7 +141,7 @@ TEST (HostText, ReadsUtf16AndByteOrderMarks)
     ASSERT_EQ (relinkRead.screens.size(), 1);
     EXPECT_EQ (relinkRead.screens.getReference (0).name, juce::String::fromUTF8 ("\xe2\x82\xac"));
 
-    const auto root = parseHostXmlFile (file);
+    const auto root = parseXmlFileSafely (file);
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getChildByName ("screens")->getChildByName ("Screen")->getStringAttribute ("name"), juce::String::fromUTF8 ("\xe2\x82\xac"));
 }
@@ -150,19 +150,19 @@ TEST (HostText, LeavesTextThatFollowsTheRuleUntouched)
 {
     std::string text = "<r name=\"Fl\xc3\xa4" "che\"/>";
     const auto* before = text.data();
-    makeHostText (text);
+    makeXmlText (text);
     EXPECT_EQ (text.data(), before);
-    EXPECT_TRUE (isHostText (text.data(), text.size()));
+    EXPECT_TRUE (isXmlText (text.data(), text.size()));
 
     std::string broken = "<r name=\"\x01\"/>";
-    EXPECT_FALSE (isHostText (broken.data(), broken.size()));
-    makeHostText (broken);
+    EXPECT_FALSE (isXmlText (broken.data(), broken.size()));
+    makeXmlText (broken);
     EXPECT_EQ (broken, "<r name=\"" + replacement + "\"/>");
 
     // A byte order mark is something the rule changes: it is dropped.
     std::string marked = "\xef\xbb\xbf<r/>";
-    EXPECT_FALSE (isHostText (marked.data(), marked.size()));
-    makeHostText (marked);
+    EXPECT_FALSE (isXmlText (marked.data(), marked.size()));
+    makeXmlText (marked);
     EXPECT_EQ (marked, "<r/>");
-    EXPECT_TRUE (isHostText (marked.data(), marked.size()));
+    EXPECT_TRUE (isXmlText (marked.data(), marked.size()));
 }

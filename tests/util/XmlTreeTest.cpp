@@ -1,4 +1,4 @@
-// The one-pass tree of host XML against JUCE's parser (parseHostXml): the
+// The one-pass tree of XML against JUCE's parser (parseXmlSafely): the
 // same elements, and the same text of every element as
 // juce::XmlElement::getAllSubText gives it.
 #include "util/XmlParsing.h"
@@ -15,7 +15,7 @@ namespace
 {
 // Walks both trees together: every element's tag and text, and its child
 // elements (JUCE's text elements are not elements of the tree) in order.
-void expectSameTree (const HostXmlTree& tree, HostXmlTree::Index index, const juce::XmlElement& element, const std::string& path)
+void expectSameTree (const XmlTree& tree, XmlTree::Index index, const juce::XmlElement& element, const std::string& path)
 {
     std::string buffer;
     const auto where = path + "/" + element.getTagName().toStdString();
@@ -29,32 +29,32 @@ void expectSameTree (const HostXmlTree& tree, HostXmlTree::Index index, const ju
         if (juceChild->isTextElement())
             continue;
 
-        ASSERT_NE (child, HostXmlTree::none) << where << ": a child element less than JUCE's";
+        ASSERT_NE (child, XmlTree::none) << where << ": a child element less than JUCE's";
         expectSameTree (tree, child, *juceChild, where);
         child = tree.nextSibling (child);
     }
 
-    EXPECT_EQ (child, HostXmlTree::none) << where << ": a child element more than JUCE's";
+    EXPECT_EQ (child, XmlTree::none) << where << ": a child element more than JUCE's";
 }
 
 void expectSameAsJuce (const std::string& bytes)
 {
     SCOPED_TRACE (bytes);
-    auto text = hostTextFromBytes (bytes.data(), bytes.size());
-    finishHostXmlText (text);
-    const auto root = parseHostXmlText (text);
+    auto text = xmlTextFromBytes (bytes.data(), bytes.size());
+    finishXmlText (text);
+    const auto root = parseXmlTextSafely (text);
     ASSERT_NE (root, nullptr);
 
-    HostXmlTree tree;
+    XmlTree tree;
     ASSERT_TRUE (tree.parse (text));
     expectSameTree (tree, tree.root(), *root, {});
 }
 
 std::string textOf (const std::string& content)
 {
-    HostXmlTree tree;
+    XmlTree tree;
     auto text = "<r><segments>" + content + "</segments></r>";
-    finishHostXmlText (text);
+    finishXmlText (text);
     EXPECT_TRUE (tree.parse (text));
     std::string buffer;
     return std::string (tree.allSubText (tree.firstChild (tree.root()), buffer));
@@ -79,7 +79,7 @@ TEST (HostXmlTree, GivesEveryElementsTextAsJucesParserDoes)
         "<r><a>  <![CDATA[C]]>  </a><b><!-- only --></b><c>&#32;<![CDATA[]]>&#11;</c></r>",
         // Characters beyond ASCII, white space among them.
         "<r><a>Fl\xc3\xa4" "che</a><b>\xc2\xa0</b><c>\xe2\x80\x83</c><d>\xe3\x80\x80\xc2\x85</d><e>C\xc2\xa0</e></r>",
-        // Latin-1 and forbidden bytes, read by the rule of host text.
+        // Latin-1 and forbidden bytes, read by the rule of XML text.
         "<r><a>Fl\xe4" "che</a><b>\x01\x0b</b><c>\xed\xa0\x80</c></r>",
     };
 
@@ -89,9 +89,9 @@ TEST (HostXmlTree, GivesEveryElementsTextAsJucesParserDoes)
 
 TEST (HostXmlTree, GivesPlainTextAsAViewOfTheTextItself)
 {
-    HostXmlTree tree;
+    XmlTree tree;
     std::string text = "<Contour><segments>LCLC</segments><points/></Contour>";
-    finishHostXmlText (text);
+    finishXmlText (text);
     ASSERT_TRUE (tree.parse (text));
 
     std::string buffer;
