@@ -9,6 +9,7 @@
 #include "support/AppFiles.h"
 #include "support/model/RecordingStore.h"
 #include "support/TestSupport.h"
+#include "util/SafeFileWriting.h"
 #include "util/XmlParsing.h"
 #include "widgets/DialogComponent.h"
 #include "widgets/DialogManager.h"
