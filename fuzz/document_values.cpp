@@ -11,6 +11,7 @@
 #include "util/Finite.h"
 #include "util/NumberText.h"
 #include "util/XmlParsing.h"
+#include "util/XmlText.h"
 
 #include <cstdlib>
 

@@ -3,6 +3,7 @@
 #include "model/Ids.h"
 #include "util/NumberText.h"
 #include "util/SafeFileWriting.h"
+#include "util/XmlText.h"
 
 #include <charconv>
 #include <cstdint>
@@ -672,7 +673,7 @@ private:
                 default:
                     *out++ = '&';
                     *out++ = '#';
-                    out = std::to_chars (out, out + 8, isAllowedXmlCharacter (c) ? static_cast<int> (c) : replacementCharacter).ptr;
+                    out = std::to_chars (out, out + 8, isAllowedXmlCharacter (c) ? static_cast<int> (c) : static_cast<int> (replacementCharacter)).ptr;
                     *out++ = ';';
                     break;
             }
@@ -891,71 +892,6 @@ void DocumentSnapshot::add (const juce::ValueTree& tree)
 
     for (const auto& child : tree)
         add (child);
-}
-
-juce::String withAllowedXmlCharacters (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-
-    for (auto scan = p; ! scan.isEmpty(); ++scan)
-    {
-        if (! isAllowedXmlCharacter (*scan))
-        {
-            juce::String result;
-            result.preallocateBytes (text.getNumBytesAsUTF8() + 3);
-
-            while (! p.isEmpty())
-            {
-                const auto c = p.getAndAdvance();
-                result += isAllowedXmlCharacter (c) ? c : static_cast<juce::juce_wchar> (replacementCharacter);
-            }
-
-            return result;
-        }
-    }
-
-    return text;
-}
-
-void replaceForbiddenXmlCharacters (juce::XmlElement& element)
-{
-    if (element.isTextElement())
-    {
-        const auto text = element.getText();
-        const auto allowed = withAllowedXmlCharacters (text);
-
-        if (allowed != text)
-            element.setText (allowed);
-
-        return;
-    }
-
-    const auto tag = element.getTagName();
-
-    if (const auto allowedTag = withAllowedXmlCharacters (tag); allowedTag != tag)
-        element.setTagName (allowedTag);
-
-    juce::StringArray names, values;
-    bool changed = false;
-
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-    {
-        names.add (withAllowedXmlCharacters (element.getAttributeName (i)));
-        values.add (withAllowedXmlCharacters (element.getAttributeValue (i)));
-        changed = changed || names[i] != element.getAttributeName (i) || values[i] != element.getAttributeValue (i);
-    }
-
-    // Attributes keep their order: all of them are set again, in order.
-    if (changed)
-    {
-        element.removeAllAttributes();
-
-        for (int i = 0; i < names.size(); ++i)
-            element.setAttribute (names[i], values[i]);
-    }
-
-    for (auto* child : element.getChildIterator())
-        replaceForbiddenXmlCharacters (*child);
 }
 
 juce::XmlElement::TextFormat documentTextFormat()

@@ -86,26 +86,6 @@ bool writeDocumentText (const DocumentSnapshot& document, juce::OutputStream& st
 juce::Result writeDocumentFile (const juce::ValueTree& document, const juce::File& file);
 juce::Result writeDocumentFile (const DocumentSnapshot& document, const juce::File& file);
 
-// The character that stands in for each character XML forbids.
-constexpr int replacementCharacter = 0xfffd;
-
-// Whether XML 1.0 allows the character in a document: tab, line feed,
-// carriage return, U+0020 to U+D7FF, U+E000 to U+FFFD, U+10000 to U+10FFFF.
-constexpr bool isAllowedXmlCharacter (juce::juce_wchar character) noexcept
-{
-    const auto c = static_cast<juce::uint32> (character);
-    return c >= 0x20 ? (c <= 0xd7ff || (c >= 0xe000 && c <= 0xfffd) || (c >= 0x10000 && c <= 0x10ffff))
-                     : (c == 0x09 || c == 0x0a || c == 0x0d);
-}
-
-// The text with every character XML forbids replaced by U+FFFD; every other
-// character stays as it is.
-juce::String withAllowedXmlCharacters (const juce::String& text);
-
-// The same for an element read from a file, in place: its tag, attribute
-// names and values, texts, and all its children's.
-void replaceForbiddenXmlCharacters (juce::XmlElement& element);
-
 // printf's "%.6g" of the value (the text juce::String gives a float), written
 // into the text, which has room for 32 characters; returns the end.
 char* writeSixSignificantDigits (double value, char* text);

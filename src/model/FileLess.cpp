@@ -5,6 +5,7 @@
 #include "util/SafeFileWriting.h"
 #include "util/XmlParsing.h"
 #include "util/XmlTags.h"
+#include "util/XmlText.h"
 #include "widgets/DialogManager.h"
 
 #include <thread>

@@ -241,64 +241,6 @@ XmlScan scanText (const char* text)
     return scan;
 }
 
-// Characters that a reference such as "&#1;" gave JUCE's parser, which
-// the rule of XML text does not let through either.
-//
-// JUCE's parser keeps every place of a repeated attribute name, and reading
-// by name gives the first. Its element can set a value by name only, which
-// changes the first place: setting a later place's value so would give the
-// first place another's text (one slice took the name of a repeated "value"
-// that held "&#1;"). So when anything changes, the attributes are set again
-// in their order, each name once with the value of its first place; the
-// later places of a repeated name, which no reading by name reaches, are
-// left out.
-void replaceForbiddenCharactersIn (juce::XmlElement& element)
-{
-    if (element.isTextElement())
-    {
-        auto text = element.getText();
-
-        if (replaceForbiddenCharacters (text))
-            element.setText (text);
-
-        return;
-    }
-
-    bool changed = false;
-
-    for (int i = 0; i < element.getNumAttributes() && ! changed; ++i)
-    {
-        auto value = element.getAttributeValue (i);
-        changed = replaceForbiddenCharacters (value);
-    }
-
-    if (changed)
-    {
-        juce::StringArray names, values;
-
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-        {
-            const auto& name = element.getAttributeName (i);
-
-            if (names.contains (name))
-                continue;
-
-            auto value = element.getAttributeValue (i);
-            replaceForbiddenCharacters (value);
-            names.add (name);
-            values.add (value);
-        }
-
-        element.removeAllAttributes();
-
-        for (int i = 0; i < names.size(); ++i)
-            element.setAttribute (names[i], values[i]);
-    }
-
-    for (auto* child : element.getChildIterator())
-        replaceForbiddenCharactersIn (*child);
-}
-
 // A reference to a number beyond U+10FFFF ("&#x110000;", "&#4259840;") is
 // written as one to U+FFFD of the same length: JUCE's parser writes such a
 // number as four bytes of UTF-8's shape from its low bits, which may spell
@@ -399,8 +341,10 @@ std::unique_ptr<juce::XmlElement> parseTextOnce (std::string text, XmlScan* scan
     juce::XmlDocument document (juceText);
     auto root = document.getDocumentElement (false);
 
+    // Characters that a reference such as "&#1;" gave JUCE's parser, which
+    // the rule of XML text does not let through either.
     if (root != nullptr && mayHoldReferences)
-        replaceForbiddenCharactersIn (*root);
+        replaceForbiddenXmlCharacters (*root);
 
     return root;
 }

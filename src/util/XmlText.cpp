@@ -6,8 +6,6 @@ namespace corvadine
 {
 namespace
 {
-constexpr std::uint32_t replacementCharacter = 0xfffd;
-
 bool isContinuation (unsigned char byte) noexcept
 {
     return (byte & 0xc0) == 0x80;
@@ -64,7 +62,7 @@ bool keepsAsItIs (const Sequence& sequence) noexcept
 {
     return sequence.length != 0
         && sequence.length == shortestLength (sequence.value)
-        && isXmlCharacter (sequence.value);
+        && isAllowedXmlCharacter (sequence.value);
 }
 
 void appendUtf8 (std::string& text, std::uint32_t c)
@@ -196,7 +194,7 @@ void appendUtf16 (std::string& text, const unsigned char* p, size_t numUnits, bo
 
 void appendXmlCharacter (std::string& text, std::uint32_t c)
 {
-    appendUtf8 (text, isXmlCharacter (c) ? c : replacementCharacter);
+    appendUtf8 (text, isAllowedXmlCharacter (c) ? c : replacementCharacter);
 }
 
 bool isXmlText (const char* text, size_t size) noexcept
@@ -288,5 +286,88 @@ bool replaceForbiddenCharacters (juce::String& text)
 
     text = juce::String::fromUTF8 (cleaned.data(), (int) cleaned.size());
     return true;
+}
+
+void replaceForbiddenXmlCharacters (juce::XmlElement& element)
+{
+    if (element.isTextElement())
+    {
+        auto text = element.getText();
+
+        if (replaceForbiddenCharacters (text))
+            element.setText (text);
+
+        return;
+    }
+
+    if (auto tag = element.getTagName(); replaceForbiddenCharacters (tag))
+        element.setTagName (tag);
+
+    bool changed = false;
+
+    for (int i = 0; i < element.getNumAttributes() && ! changed; ++i)
+    {
+        auto name = element.getAttributeName (i);
+        auto value = element.getAttributeValue (i);
+        changed = replaceForbiddenCharacters (name) || replaceForbiddenCharacters (value);
+    }
+
+    // JUCE's element can set a value by name only, which changes the first
+    // place of a repeated name: setting a later place's value so would give
+    // the first place another's text (one slice took the name of a repeated
+    // "value" that held "&#1;"), and reading by name gives the first place.
+    // So the attributes are set again in their order, each name once with
+    // the value of its first place; the later places of a repeated name,
+    // which no reading by name reaches, are left out.
+    if (changed)
+    {
+        juce::StringArray names, values;
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            auto name = element.getAttributeName (i);
+            replaceForbiddenCharacters (name);
+
+            if (names.contains (name))
+                continue;
+
+            auto value = element.getAttributeValue (i);
+            replaceForbiddenCharacters (value);
+            names.add (name);
+            values.add (value);
+        }
+
+        element.removeAllAttributes();
+
+        for (int i = 0; i < names.size(); ++i)
+            element.setAttribute (names[i], values[i]);
+    }
+
+    for (auto* child : element.getChildIterator())
+        replaceForbiddenXmlCharacters (*child);
+}
+
+juce::String withAllowedXmlCharacters (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    for (auto scan = p; ! scan.isEmpty(); ++scan)
+    {
+        if (! isAllowedXmlCharacter (*scan))
+        {
+            juce::String result;
+            result.preallocateBytes (text.getNumBytesAsUTF8() + 3);
+
+            while (! p.isEmpty())
+            {
+                const auto c = p.getAndAdvance();
+                result += isAllowedXmlCharacter (c) ? c : static_cast<juce::juce_wchar> (replacementCharacter);
+            }
+
+            return result;
+        }
+    }
+
+    return text;
 }
 } // namespace corvadine

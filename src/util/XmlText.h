@@ -23,8 +23,12 @@ namespace corvadine
 // So the result is UTF-8 that holds only characters XML allows, and nothing
 // a name read from it can carry makes a written document unreadable.
 
-// True for a character that XML 1.0 allows in a document.
-constexpr bool isXmlCharacter (std::uint32_t c) noexcept
+// The character that stands in for each character XML forbids.
+constexpr std::uint32_t replacementCharacter = 0xfffd;
+
+// Whether XML 1.0 allows the character in a document: tab, line feed,
+// carriage return, U+0020 to U+D7FF, U+E000 to U+FFFD, U+10000 to U+10FFFF.
+constexpr bool isAllowedXmlCharacter (std::uint32_t c) noexcept
 {
     return c == 0x9 || c == 0xa || c == 0xd
         || (c >= 0x20 && c <= 0xd7ff)
@@ -51,6 +55,24 @@ bool isXmlText (const char* text, size_t size) noexcept;
 // Text that JUCE's XML parser gave for a character reference ("&#1;",
 // "&#xD800;", "&#x110000;"): JUCE writes any number it reads as a character
 // of UTF-8's shape, up to four bytes whatever the value. Each such character
-// that XML does not allow becomes U+FFFD; true when anything changed.
+// that XML does not allow becomes U+FFFD, read by the rule above; true when
+// anything changed.
 bool replaceForbiddenCharacters (juce::String& text);
+
+// The same for an element, in place: its tag, its attributes' names and
+// values, its text, and all its children's. The parse of XML from outside
+// runs it over every element of a text that holds references, and the
+// preferences pass through it before they are written: a character XML
+// forbids would make a conforming reader (the plug-ins') refuse the file.
+// An element whose attributes change keeps them in their order, each name
+// once: of a repeated name (JUCE's parser keeps every place of one) only the
+// first place stays, with its own value. Nothing else of an element changes.
+void replaceForbiddenXmlCharacters (juce::XmlElement& element);
+
+// The text with every character XML forbids replaced by U+FFFD; every other
+// character stays as it is. The characters are taken one by one as JUCE's
+// XML writer takes them (juce::CharPointer_UTF8), not by the rule above:
+// the document's text writer, which has to give JUCE's text byte for byte,
+// replaces what JUCE would write as a forbidden character.
+juce::String withAllowedXmlCharacters (const juce::String& text);
 } // namespace corvadine

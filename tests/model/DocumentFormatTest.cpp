@@ -5,6 +5,7 @@
 #include "model/Ids.h"
 #include "support/model/ModelFixtures.h"
 #include "support/TestSupport.h"
+#include "util/XmlText.h"
 
 #include <gtest/gtest.h>
 

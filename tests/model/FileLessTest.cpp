@@ -113,6 +113,30 @@ TEST (FileLess, ExistingPreferencesKeepForeignContentAndAreUpdatedInPlace)
     EXPECT_EQ (text.indexOf ("<app "), text.lastIndexOf ("<app "));
 }
 
+// JUCE's parser keeps every place of a repeated attribute name, and every
+// reader by name (the plug-ins' too) takes the first. When the preferences'
+// cleaning has to change such an element (here for a control character in
+// the document's path), each name stays once, in its first place with that
+// place's value.
+TEST (FileLess, ARepeatedPreferencesAttributeKeepsItsFirstPlaceWhenItsElementIsCleaned)
+{
+    test::writeTextFile (prefsFile(),
+                         "<preferences>\n"
+                         "  <lastusedfile note=\"first\" fullpathname=\"/old.xml\" note=\"second\"/>\n"
+                         "</preferences>\n");
+
+    FileLess store;
+    store.documentPath = "/shows/a" + juce::String::charToString (0x1b) + "b.xml";
+    ASSERT_TRUE (store.savePreferences());
+
+    EXPECT_EQ (prefsFile().loadFileAsString(),
+               header
+             + "<preferences>\r\n"
+               "  <lastusedfile note=\"first\" fullpathname=\"/shows/a&#65533;b.xml\"/>\r\n"
+               "  <app version=\"0.9.9.d\"/>\r\n"
+               "</preferences>\r\n");
+}
+
 TEST (FileLess, PreferencesNeverReadAFileTheirDoctypeNames)
 {
     // A preferences file naming an outside file as its DTD: reading it there
