@@ -3,6 +3,7 @@
 #include "model/DocumentFormat.h"
 #include "model/Ids.h"
 #include "stage/SliceStageItem.h"
+#include "util/Finite.h"
 
 namespace corvadine
 {

@@ -1,6 +1,7 @@
 #include "model/DocumentFormat.h"
 
 #include "model/Ids.h"
+#include "util/Finite.h"
 #include "util/NumberText.h"
 #include "util/SafeFileWriting.h"
 #include "util/XmlText.h"
@@ -708,11 +709,6 @@ juce::ValueTree writePointsTree (const juce::String& name, const juce::Array<juc
     return tree;
 }
 
-double finiteOr (double value, double fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
-
 juce::String uuidToText (const juce::Uuid& uuid)
 {
     return juce::String::toHexString (uuid.getRawData(), 16, 0).toLowerCase();
@@ -1016,45 +1012,6 @@ juce::Array<juce::int64> readExcludedIds (const juce::ValueTree& focal)
         result.addIfNotAlreadyThere (readInt64 (entry, ids::uniqueId));
 
     return result;
-}
-
-juce::int64 leadingInteger (const juce::String& text, bool allowPlus) noexcept
-{
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    bool negative = false;
-
-    if (*p == '-')
-    {
-        negative = true;
-        ++p;
-    }
-    else if (allowPlus && *p == '+')
-    {
-        ++p;
-    }
-
-    // Accumulated as a negative number, whose range is the larger one.
-    constexpr auto minimum = std::numeric_limits<juce::int64>::min();
-    juce::int64 value = 0;
-    bool saturated = false;
-
-    for (; *p >= '0' && *p <= '9'; ++p)
-    {
-        const auto digit = static_cast<juce::int64> (*p - '0');
-
-        if (value < (minimum + digit) / 10)
-            saturated = true;
-        else if (! saturated)
-            value = value * 10 - digit;
-    }
-
-    if (saturated)
-        return negative ? minimum : std::numeric_limits<juce::int64>::max();
-
-    if (negative)
-        return value;
-
-    return value == minimum ? std::numeric_limits<juce::int64>::max() : -value;
 }
 
 //==============================================================================

@@ -20,10 +20,6 @@ namespace corvadine
 // point, in order. Coordinates that are not finite are written as 0.
 juce::ValueTree writePointsTree (const juce::String& name, const juce::Array<juce::Point<float>>& points);
 
-// The value itself when it is finite, otherwise the fallback: what every
-// writer of a double puts into the document.
-double finiteOr (double value, double fallback = 0.0) noexcept;
-
 // A focal's id as it stands in the file: the 16 bytes in order, high nibble
 // first, 32 lowercase hexadecimal digits.
 juce::String uuidToText (const juce::Uuid& uuid);
@@ -124,11 +120,6 @@ juce::Uuid uuidFromText (const juce::String& text);
 // The "uniqueId" of every child of the focal's "excluded" child, in order,
 // each id once.
 juce::Array<juce::int64> readExcludedIds (const juce::ValueTree& focal);
-
-// The leading decimal integer of the text: blanks skipped, an optional "-"
-// (and "+" when allowed), digits up to the first other character; 0 when
-// there is none. Out-of-range values saturate instead of overflowing.
-juce::int64 leadingInteger (const juce::String& text, bool allowPlus = false) noexcept;
 
 //==============================================================================
 // The load check

@@ -2,6 +2,7 @@
 
 #include "model/DocumentFormat.h"
 #include "model/Ids.h"
+#include "util/NumberText.h"
 #include "util/SafeFileWriting.h"
 #include "util/XmlParsing.h"
 #include "util/XmlTags.h"

@@ -1,24 +1,10 @@
 #include "model/PreviewMesh.h"
 
 #include "model/Ids.h"
-
-#include <cmath>
-#include <limits>
+#include "util/Finite.h"
 
 namespace corvadine
 {
-namespace
-{
-float finiteFloat (double value)
-{
-    // A double past float's range would turn into an infinity.
-    if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
-        return 0.0f;
-
-    return (float) value;
-}
-} // namespace
-
 PreviewMesh previewMeshFromTree (const juce::ValueTree& vertexData)
 {
     PreviewMesh mesh;

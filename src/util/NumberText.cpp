@@ -1,5 +1,7 @@
 #include "util/NumberText.h"
 
+#include "util/Finite.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -140,14 +142,6 @@ int intFromText (juce::StringRef text)
     return (int) readLeadingInteger (text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
-float finiteFloat (double value)
-{
-    if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
-        return 0.0f;
-
-    return (float) value;
-}
-
 double doubleFromText (juce::StringRef text)
 {
     double plain = 0.0;
@@ -203,6 +197,45 @@ double doubleFromText (juce::StringRef text)
 float floatFromText (juce::StringRef text)
 {
     return finiteFloat (doubleFromText (text));
+}
+
+juce::int64 leadingInteger (const juce::String& text, bool allowPlus) noexcept
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+
+    if (*p == '-')
+    {
+        negative = true;
+        ++p;
+    }
+    else if (allowPlus && *p == '+')
+    {
+        ++p;
+    }
+
+    // Accumulated as a negative number, whose range is the larger one.
+    constexpr auto minimum = std::numeric_limits<juce::int64>::min();
+    juce::int64 value = 0;
+    bool saturated = false;
+
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        const auto digit = static_cast<juce::int64> (*p - '0');
+
+        if (value < (minimum + digit) / 10)
+            saturated = true;
+        else if (! saturated)
+            value = value * 10 - digit;
+    }
+
+    if (saturated)
+        return negative ? minimum : std::numeric_limits<juce::int64>::max();
+
+    if (negative)
+        return value;
+
+    return value == minimum ? std::numeric_limits<juce::int64>::max() : -value;
 }
 
 juce::int64 int64FromVar (const juce::var& value)

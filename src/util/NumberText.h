@@ -15,6 +15,13 @@ namespace corvadine
 juce::int64 int64FromText (juce::StringRef text);
 int intFromText (juce::StringRef text);
 
+// The leading decimal integer of the text: blanks skipped, an optional "-"
+// (and "+" when allowed), digits up to the first other character; 0 when
+// there is none. Out-of-range values saturate instead of overflowing: the
+// document's own readers and the version numbers take the nearest value,
+// where int64FromText, which reads the host's ids and numbers, gives 0.
+juce::int64 leadingInteger (const juce::String& text, bool allowPlus = false) noexcept;
+
 // Number of a text as juce::String::getDoubleValue reads it, but without
 // its overflow of an int on an exponent of more than nine digits (undefined
 // behaviour): such an exponent reads as nine nines, giving 0 or infinity as
@@ -34,7 +41,4 @@ juce::int64 int64FromVar (const juce::var& value);
 int intFromVar (const juce::var& value);
 float floatFromVar (const juce::var& value);
 bool boolFromVar (const juce::var& value);
-
-// A double narrowed to float, or 0 when it is not finite or out of range.
-float finiteFloat (double value);
 } // namespace corvadine

@@ -606,22 +606,6 @@ TEST (DocumentFormat, PathsMustBeAbsolute)
     EXPECT_EQ (readFile (tree, "missing"), juce::File());
 }
 
-TEST (DocumentFormat, LeadingIntegerTable)
-{
-    struct Case { const char* text; bool allowPlus; juce::int64 expected; };
-    const Case cases[] = {
-        { "42", false, 42 },       { "  -17x", false, -17 }, { "+5", false, 0 },
-        { "+5", true, 5 },         { "-", true, 0 },         { "", false, 0 },
-        { "abc", false, 0 },       { "9223372036854775807", false, std::numeric_limits<juce::int64>::max() },
-        { "9223372036854775808", false, std::numeric_limits<juce::int64>::max() },
-        { "-9223372036854775808", false, std::numeric_limits<juce::int64>::min() },
-        { "-99999999999999999999", false, std::numeric_limits<juce::int64>::min() },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (leadingInteger (c.text, c.allowPlus), c.expected) << c.text;
-}
-
 TEST (DocumentFormat, RootTagAndVersionOfTheLoadCheck)
 {
     EXPECT_TRUE (hasDocumentRoot (*juce::parseXML ("<Corvadine/>")));

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace corvadine;
@@ -38,6 +39,22 @@ TEST (HostNumbers, ReadsTheLeadingIntegerOfATable)
         EXPECT_EQ (int64FromText (c.text), c.wide) << c.text;
         EXPECT_EQ (intFromText (c.text), c.narrow) << c.text;
     }
+}
+
+TEST (DocumentFormat, LeadingIntegerTable)
+{
+    struct Case { const char* text; bool allowPlus; juce::int64 expected; };
+    const Case cases[] = {
+        { "42", false, 42 },       { "  -17x", false, -17 }, { "+5", false, 0 },
+        { "+5", true, 5 },         { "-", true, 0 },         { "", false, 0 },
+        { "abc", false, 0 },       { "9223372036854775807", false, std::numeric_limits<juce::int64>::max() },
+        { "9223372036854775808", false, std::numeric_limits<juce::int64>::max() },
+        { "-9223372036854775808", false, std::numeric_limits<juce::int64>::min() },
+        { "-99999999999999999999", false, std::numeric_limits<juce::int64>::min() },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (leadingInteger (c.text, c.allowPlus), c.expected) << c.text;
 }
 
 TEST (HostNumbers, ReadsNumbersAndTurnsNonFiniteOnesIntoZero)
