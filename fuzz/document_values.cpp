@@ -5,8 +5,8 @@
 // item's "position" subtree.
 #include "FuzzChecks.h"
 
-#include "host/ScreenSetupFormat.h"
 #include "model/DocumentFormat.h"
+#include "model/DocumentReader.h"
 #include "stage/TransformableComponent.h"
 #include "util/Finite.h"
 #include "util/NumberText.h"

@@ -26,7 +26,4 @@ juce::Array<ScreenInfo> parseScreens (const juce::XmlElement* screenSetup);
 
 // Appends the point of a "v" element (attributes "x" and "y", 0 when missing).
 void readXmlPoint (const juce::XmlElement& v, juce::Array<juce::Point<float>>& points);
-
-// A screen read back from a saved "screen" subtree of the document.
-ScreenInfo screenInfoFromTree (const juce::ValueTree& screen);
 } // namespace corvadine

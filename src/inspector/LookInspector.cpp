@@ -1,6 +1,6 @@
 #include "inspector/LookInspector.h"
 
-#include "host/ScreenSetupFormat.h"
+#include "model/DocumentReader.h"
 #include "model/Look.h"
 
 #include <CorvadineBinaryData.h>
