@@ -20,6 +20,13 @@ class StageItem;
 // What stands on the stage: the host's screens with their slices and the
 // looks with their focals, with the host composition's size. The controller
 // owns one model at a time and builds a new one at every document load.
+//
+// The class is spread over files by what it does: StageModel.cpp (the
+// model, its items, the screens written whole, the preview mesh),
+// StageModelLooks.cpp (the looks subtree and the coverage),
+// StageModelStore.cpp (the store in place) and StageModelMerge.cpp (the
+// rebuild and the merge of the host's screens, the slice memory's updates,
+// the leftovers), with what they share in StageModelInternal.h.
 class StageModel
 {
 public:
