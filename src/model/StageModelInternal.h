@@ -10,6 +10,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -23,6 +24,26 @@ class FocalSlice;
 
 namespace detail
 {
+// Bit for bit: an outline built from the same bits is the same outline, and
+// a -0 and a 0 are written as different text.
+inline bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+inline bool sameBits (const juce::Array<juce::Point<float>>& a, const juce::Array<juce::Point<float>>& b)
+{
+    return a.size() == b.size()
+        && (a.isEmpty() || std::memcmp (a.begin(), b.begin(), sizeof (juce::Point<float>) * (size_t) a.size()) == 0);
+}
+
+inline bool sameBits (const juce::AffineTransform& a, const juce::AffineTransform& b)
+{
+    const float x[] { a.mat00, a.mat01, a.mat02, a.mat10, a.mat11, a.mat12 };
+    const float y[] { b.mat00, b.mat01, b.mat02, b.mat10, b.mat11, b.mat12 };
+    return std::memcmp (x, y, sizeof (x)) == 0;
+}
+
 int countSlices (const juce::OwnedArray<ArenaScreen>& screens);
 
 // The "vertex" and then the "index" children of a vertex list.

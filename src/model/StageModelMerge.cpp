@@ -80,18 +80,6 @@ std::unique_ptr<ArenaScreen> emptyScreen (const ScreenInfo& info, bool withRecor
     return screen;
 }
 
-// Bit for bit: an outline built from the same bits is the same outline.
-bool sameBits (const juce::Array<juce::Point<float>>& a, const juce::Array<juce::Point<float>>& b)
-{
-    return a.size() == b.size()
-        && (a.isEmpty() || std::memcmp (a.begin(), b.begin(), sizeof (juce::Point<float>) * (size_t) a.size()) == 0);
-}
-
-bool sameBits (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
-}
-
 bool sameRecord (const SliceInfo& a, const SliceInfo& b)
 {
     return a.name == b.name && a.uniqueId == b.uniqueId && a.enabled == b.enabled && a.flip == b.flip
@@ -110,13 +98,6 @@ bool sameRecords (const juce::Array<SliceInfo>& a, const juce::Array<SliceInfo>&
             return false;
 
     return true;
-}
-
-bool sameBits (const juce::AffineTransform& a, const juce::AffineTransform& b)
-{
-    const float x[] { a.mat00, a.mat01, a.mat02, a.mat10, a.mat11, a.mat12 };
-    const float y[] { b.mat00, b.mat01, b.mat02, b.mat10, b.mat11, b.mat12 };
-    return std::memcmp (x, y, sizeof (x)) == 0;
 }
 
 // The slice's own values from the host's record, its point lists taken

@@ -33,17 +33,6 @@ bool sameValue (const juce::var& a, const juce::var& b)
     return a.equalsWithSameType (b);
 }
 
-bool sameFloat (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
-}
-
-bool samePoints (const juce::Array<juce::Point<float>>& a, const juce::Array<juce::Point<float>>& b)
-{
-    return a.size() == b.size()
-        && (a.isEmpty() || std::memcmp (a.begin(), b.begin(), sizeof (juce::Point<float>) * (size_t) a.size()) == 0);
-}
-
 bool sameFloats (const std::vector<float>& a, const std::vector<float>& b)
 {
     return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), sizeof (float) * a.size()) == 0);
@@ -146,7 +135,7 @@ void patchVertices (StoredVertices& stored, LookVertices&& values)
 
     if (! sameFloats (before.values, values.values))
         for (size_t i = 0; i < values.values.size(); ++i)
-            if (! sameFloat (before.values[i], values.values[i]))
+            if (! sameBits (before.values[i], values.values[i]))
             {
                 auto child = node.getChild ((int) i);
                 setNumber (child, ids::value, (double) values.values[i]);
@@ -293,12 +282,6 @@ void patchLook (StoredLook& stored, LookValues&& values)
                    std::make_move_iterator (middle.begin()), std::make_move_iterator (middle.end()));
 }
 
-bool sameTransform (const juce::AffineTransform& s, const juce::AffineTransform& t)
-{
-    return sameFloat (s.mat00, t.mat00) && sameFloat (s.mat01, t.mat01) && sameFloat (s.mat02, t.mat02)
-        && sameFloat (s.mat10, t.mat10) && sameFloat (s.mat11, t.mat11) && sameFloat (s.mat12, t.mat12);
-}
-
 // The slice's node brought up to date: its name and id in place, its
 // placement by a new "position", anything else by a new node. Nothing is
 // copied from the slice while it is unchanged.
@@ -310,9 +293,9 @@ bool patchSlice (StoredSlice& stored, ArenaSlice& slice, juce::ValueTree& screen
     auto* item = slice.getStageItem();
 
     const bool sameOutline = stored.slice == &slice && stored.placed == (item != nullptr)
-                          && sameFloat (stored.rotation, slice.rotation)
-                          && samePoints (stored.inputPoints, slice.inputPoints)
-                          && samePoints (stored.outputPoints, slice.outputPoints);
+                          && sameBits (stored.rotation, slice.rotation)
+                          && sameBits (stored.inputPoints, slice.inputPoints)
+                          && sameBits (stored.outputPoints, slice.outputPoints);
 
     if (! sameOutline)
     {
@@ -348,7 +331,7 @@ bool patchSlice (StoredSlice& stored, ArenaSlice& slice, juce::ValueTree& screen
 
     const auto finalRotation = item->rotation + item->pendingRotation;
 
-    if (! sameTransform (stored.placement, item->committedTransform) || ! sameFloat (stored.finalRotation, finalRotation))
+    if (! sameBits (stored.placement, item->committedTransform) || ! sameBits (stored.finalRotation, finalRotation))
     {
         const auto at = stored.node.indexOf (stored.node.getChildWithName (ids::position));
 
