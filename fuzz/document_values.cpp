@@ -6,6 +6,7 @@
 #include "FuzzChecks.h"
 
 #include "model/DocumentFormat.h"
+#include "model/DocumentText.h"
 #include "model/DocumentReader.h"
 #include "stage/TransformableComponent.h"
 #include "util/Finite.h"

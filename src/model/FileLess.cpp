@@ -1,6 +1,7 @@
 #include "model/FileLess.h"
 
 #include "model/DocumentFormat.h"
+#include "model/DocumentText.h"
 #include "model/Ids.h"
 #include "util/NumberText.h"
 #include "util/SafeFileWriting.h"

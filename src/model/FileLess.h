@@ -3,7 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
-#include "model/DocumentFormat.h"
+#include "model/DocumentText.h"
 
 #include <memory>
 

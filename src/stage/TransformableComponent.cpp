@@ -2,7 +2,6 @@
 #include "util/Finite.h"
 #include "util/NumberText.h"
 
-#include "model/DocumentFormat.h"
 #include "model/Ids.h"
 
 #include <algorithm>

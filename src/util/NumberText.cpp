@@ -2,9 +2,11 @@
 
 #include "util/Finite.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace corvadine
@@ -284,5 +286,307 @@ bool boolFromVar (const juce::var& value)
     }
 
     return (bool) value;
+}
+
+//==============================================================================
+// Writing
+
+namespace
+{
+// JUCE's trimming of a number's text: trailing zeros of the fraction (one
+// zero stays after the point) and a zero exponent or leading zeros of one.
+// The text is trimmed where it stands; returns its new end.
+char* reduceLengthOfNumber (char* start, char* end)
+{
+    auto trimStart = end;
+    auto trimEnd = trimStart;
+    auto exponentTrimStart = end;
+    auto exponentTrimEnd = exponentTrimStart;
+    char currentChar = '\0';
+
+    for (auto c = end - 1; c > start; --c)
+    {
+        currentChar = *c;
+
+        if (currentChar == '0' && c + 1 == trimStart)
+        {
+            --trimStart;
+        }
+        else if (currentChar == '.')
+        {
+            if (trimStart == c + 1 && trimStart != end && *trimStart == '0')
+                ++trimStart;
+
+            break;
+        }
+        else if (currentChar == 'e' || currentChar == 'E')
+        {
+            auto cNext = c + 1;
+
+            if (cNext != end)
+            {
+                if (*cNext == '-')
+                    ++cNext;
+
+                exponentTrimStart = cNext;
+
+                if (cNext != end && *cNext == '+')
+                    ++cNext;
+
+                exponentTrimEnd = cNext;
+            }
+
+            while (cNext != end && *cNext++ == '0')
+                exponentTrimEnd = cNext;
+
+            if (exponentTrimEnd == end)
+                exponentTrimStart = c;
+
+            trimStart = c;
+            trimEnd = trimStart;
+        }
+    }
+
+    if (! ((trimStart != trimEnd && currentChar == '.') || exponentTrimStart != exponentTrimEnd))
+        return end;
+
+    // The kept pieces, in order, moved down over the cut ones.
+    auto* out = start;
+    const auto keep = [&out] (const char* from, const char* to) { out = std::copy (from, to, out); };
+
+    if (trimStart == trimEnd)
+    {
+        out = exponentTrimStart;
+        keep (exponentTrimEnd, end);
+    }
+    else if (exponentTrimStart == exponentTrimEnd)
+    {
+        out = trimStart;
+        keep (trimEnd, end);
+    }
+    else if (trimEnd == exponentTrimStart)
+    {
+        out = trimStart;
+        keep (exponentTrimEnd, end);
+    }
+    else
+    {
+        out = trimStart;
+        keep (trimEnd, exponentTrimStart);
+        keep (exponentTrimEnd, end);
+    }
+
+    return out;
+}
+
+// Writes the number's decimal digits; returns the end of the text.
+char* writeDigits (char* text, std::uint64_t number)
+{
+    return std::to_chars (text, text + 24, number).ptr;
+}
+
+constexpr std::uint64_t integerPowersOfTen[] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+    100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+    10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull
+};
+
+// A normal, non-zero double as mantissa * 2^-shift, the mantissa's 53 bits
+// with the implicit leading 1.
+struct BinaryValue
+{
+    std::uint64_t mantissa;
+    int shift;
+};
+
+BinaryValue binaryValueOf (double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return { (bits & ((std::uint64_t { 1 } << 52) - 1)) | (std::uint64_t { 1 } << 52),
+             1075 - static_cast<int> ((bits >> 52) & 0x7ff) };
+}
+
+// |value| * 10^decimals rounded to a whole number as printf rounds it: the
+// product m * 10^decimals / 2^shift is worked out in 128 bits with its
+// remainder, so the rounding is exact and ties go to the even number. The
+// caller keeps m * 10^decimals below 2^128, the shift between 1 and 127 and
+// the result below 2^64.
+std::uint64_t roundedScaled (BinaryValue v, int decimals)
+{
+    using Wide = unsigned __int128;
+    const auto scale = decimals < 20 ? static_cast<Wide> (integerPowersOfTen[decimals])
+                                     : static_cast<Wide> (integerPowersOfTen[19]) * 10u;
+    const auto product = static_cast<Wide> (v.mantissa) * scale;
+    auto scaled = static_cast<std::uint64_t> (product >> v.shift);
+    const auto remainder = product & ((static_cast<Wide> (1) << v.shift) - 1);
+    const auto half = static_cast<Wide> (1) << (v.shift - 1);
+
+    if (remainder > half || (remainder == half && (scaled & 1) != 0))
+        ++scaled;
+
+    return scaled;
+}
+
+// The number scaled / 10^decimals in fixed notation, with its sign; returns
+// the end. The fraction keeps all its digits.
+char* writeScaled (char* out, bool negative, std::uint64_t scaled, int decimals)
+{
+    const auto divisor = decimals < 20 ? integerPowersOfTen[decimals] : 0;
+    const auto whole = divisor != 0 ? scaled / divisor : 0;
+    auto rest = divisor != 0 ? scaled % divisor : scaled;
+
+    if (negative)
+        *out++ = '-';
+
+    out = writeDigits (out, whole);
+
+    if (decimals == 0)
+        return out;
+
+    *out++ = '.';
+
+    for (auto i = decimals; --i >= 0;)
+    {
+        out[i] = static_cast<char> ('0' + rest % 10);
+        rest /= 10;
+    }
+
+    return out + decimals;
+}
+
+// printf's "%.*f" of a double with 1e-5 < |value| < 1e6 and at most 20
+// decimals, trailing zeros of the fraction trimmed (one stays after the
+// point). |value| * 10^decimals stays below 10^16 for the decimals used here.
+char* formatFixed (double value, int decimals, char* text)
+{
+    auto* out = writeScaled (text, value < 0, roundedScaled (binaryValueOf (value), decimals), decimals);
+
+    while (out[-1] == '0' && out[-2] != '.')
+        --out;
+
+    return out;
+}
+} // namespace
+
+// The text of a finite double as juce::var gives it: printf's text at 16
+// significant digits, fixed from 1e-5 up to 1e6 and scientific outside,
+// trimmed. juce::var writes a double through a freshly built stream per
+// number, which was half of a deferred save; here the common fixed case is
+// worked out in integers and only the rest goes through to_chars. Returns
+// the end of the text.
+char* writeDoubleText (double value, char* text)
+{
+    auto* const limit = text + maxDoubleTextLength;
+    const auto absValue = std::abs (value);
+
+    if (absValue >= 1.0e6 || absValue <= 1.0e-5)
+    {
+        const auto end = std::to_chars (text, limit, value, std::chars_format::scientific, 15).ptr;
+        return reduceLengthOfNumber (text, end);
+    }
+
+    if (static_cast<double> (static_cast<int> (value)) == value)
+    {
+        auto* out = std::to_chars (text, limit, static_cast<int> (value)).ptr;
+        *out++ = '.';
+        *out++ = '0';
+        return out;
+    }
+
+    const auto decimals = [absValue]
+    {
+        if (absValue < 1.0)
+        {
+            if (absValue >= 1.0e-3)
+            {
+                if (absValue >= 1.0e-1) return 16;
+                if (absValue >= 1.0e-2) return 17;
+                return 18;
+            }
+
+            if (absValue >= 1.0e-4) return 19;
+            return 20;
+        }
+
+        if (absValue < 1.0e3)
+        {
+            if (absValue < 1.0e1) return 15;
+            if (absValue < 1.0e2) return 14;
+            return 13;
+        }
+
+        if (absValue < 1.0e4) return 12;
+        if (absValue < 1.0e5) return 11;
+        return 10;
+    }();
+
+    return formatFixed (value, decimals, text);
+}
+
+juce::String doubleText (double value)
+{
+    if (! std::isfinite (value))
+        return juce::var (value).toString();
+
+    char text[maxDoubleTextLength];
+    return juce::String (text, static_cast<size_t> (writeDoubleText (value, text) - text));
+}
+
+char* writeSixSignificantDigits (double value, char* text)
+{
+    // The fixed form covers exponents -4 to 5, where the scaled value stays
+    // far inside the exact range; zeros, the scientific form and anything
+    // not finite or not normal go through to_chars.
+    const auto absValue = std::abs (value);
+
+    if (std::isnormal (value) && absValue >= 5.0e-5 && absValue < 1.0e6)
+    {
+        const auto v = binaryValueOf (value);
+
+        // The decimal exponent, from the binary one; off by one at most,
+        // which the digits count then mends.
+        auto exponent = static_cast<int> (std::floor ((52 - v.shift) * 0.30102999566398120));
+
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto decimals = 5 - exponent;
+
+            if (decimals < 0 || decimals > 9)
+                break;
+
+            const auto scaled = roundedScaled (v, decimals);
+
+            // Six significant digits: anything else means another exponent,
+            // one more also when the rounding carried into a seventh digit.
+            if (scaled >= integerPowersOfTen[6])
+            {
+                ++exponent;
+                continue;
+            }
+
+            if (scaled < integerPowersOfTen[5])
+            {
+                --exponent;
+                continue;
+            }
+
+            auto* out = writeScaled (text, value < 0, scaled, decimals);
+
+            if (decimals > 0)
+            {
+                while (out[-1] == '0')
+                    --out;
+
+                if (out[-1] == '.')
+                    --out;
+            }
+
+            return out;
+        }
+    }
+
+    return std::to_chars (text, text + 32, value, std::chars_format::general, 6).ptr;
 }
 } // namespace corvadine

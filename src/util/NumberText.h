@@ -4,7 +4,8 @@
 
 namespace corvadine
 {
-// Numbers as the host's files and saved documents hold them. Every reader
+// Numbers as the host's files and saved documents hold them, read from
+// their text and written as JUCE writes them. Every reader
 // here but doubleFromText (whose callers guard its result) gives a finite,
 // in-range value for any text at all, because what it returns is stored in
 // the document and divided by downstream.
@@ -41,4 +42,24 @@ juce::int64 int64FromVar (const juce::var& value);
 int intFromVar (const juce::var& value);
 float floatFromVar (const juce::var& value);
 bool boolFromVar (const juce::var& value);
+
+//==============================================================================
+// Writing
+
+// Room for the text of any double that writeDoubleText writes.
+constexpr int maxDoubleTextLength = 64;
+
+// The text of a finite double as juce::var gives it (printf's text at 16
+// significant digits, fixed from 1e-5 up to 1e6 and scientific outside,
+// trimmed), written into the text, which has room for maxDoubleTextLength
+// characters; returns the end. The document is written with it.
+char* writeDoubleText (double value, char* text);
+
+// The same as a string, for any double (one that is not finite gets
+// juce::var's own text).
+juce::String doubleText (double value);
+
+// printf's "%.6g" of the value (the text juce::String gives a float), written
+// into the text, which has room for 32 characters; returns the end.
+char* writeSixSignificantDigits (double value, char* text);
 } // namespace corvadine

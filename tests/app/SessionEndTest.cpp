@@ -6,6 +6,7 @@
 #include "support/app/ControllerHarness.h"
 
 #include "model/DocumentFormat.h"
+#include "model/DocumentText.h"
 #include "model/FileLess.h"
 #include "model/Ids.h"
 #include "support/model/RecordingStore.h"

@@ -3,6 +3,7 @@
 // the preview's threading tests, into the ThreadSanitizer build.
 
 #include "model/DocumentFormat.h"
+#include "model/DocumentText.h"
 #include "model/FileLess.h"
 #include "support/model/RecordingStore.h"
 #include "support/TestSupport.h"

@@ -3,6 +3,7 @@
 // nothing XML forbids in any file it writes.
 #include "host/ScreenSetupFormat.h"
 #include "model/DocumentFormat.h"
+#include "model/DocumentText.h"
 #include "model/FileLess.h"
 #include "model/Ids.h"
 #include "model/StageModel.h"

@@ -4,6 +4,7 @@
 // document that lives elsewhere (behind a link), and an empty file that a
 // discarded save never filled.
 #include "model/DocumentFormat.h"
+#include "model/DocumentText.h"
 #include "model/FileLess.h"
 #include "model/Ids.h"
 #include "support/AppFiles.h"

@@ -1,6 +1,7 @@
 #include "model/StageModel.h"
 
 #include "model/DocumentFormat.h"
+#include "model/DocumentText.h"
 #include "model/FileLess.h"
 #include "model/Ids.h"
 #include "model/PreviewMesh.h"

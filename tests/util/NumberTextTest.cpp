@@ -182,3 +182,67 @@ TEST (HostNumbers, ReadsValueTreePropertiesWhetherTextOrNumber)
     EXPECT_FALSE (boolFromVar (juce::var ("-2147483648000000000000")));
     EXPECT_FALSE (boolFromVar (juce::var()));
 }
+
+TEST (DocumentFormat, DoublesAreWrittenAsJuceWritesThem)
+{
+    // Files written before keep their text: every double reads as juce::var
+    // writes it, in every range of magnitude and at its edges.
+    std::vector<double> values { 0.0, -0.0, 1.0, -7.0, 0.5, 1.0e-5, -1.0e-5, 1.0e6, 999999.99,
+                                 1.0e-3, 0.1, 0.01, 1.0e-4, 12345.678, 2147483647.0, -2147483648.5,
+                                 1.0e300, -4.9e-324, 49040.0, 0.9230769276618958, -0.8709677457809448 };
+    juce::Random random (77);
+
+    // Exact ties at the last digit kept, which printf rounds to the even
+    // digit: m / 2^16 has sixteen decimals ending in 5.
+    for (auto m : { 1, 3, 5, 65535, 65537, 131071, 655355 })
+        for (auto sign : { 1.0, -1.0 })
+            values.push_back (sign * std::ldexp (static_cast<double> (m), -16) + sign);
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto magnitude = std::pow (10.0, random.nextInt ({ -8, 9 }));
+        const auto value = (random.nextDouble() - 0.5) * magnitude;
+        values.push_back (i % 2 == 0 ? value : static_cast<double> (static_cast<float> (value)));
+    }
+
+    // Every decade edge of the fixed range, and its neighbours.
+    for (auto edge : { 1.0e-5, 1.0e-4, 1.0e-3, 0.01, 0.1, 1.0, 10.0, 100.0, 1000.0, 1.0e4, 1.0e5, 1.0e6 })
+        for (auto value : { std::nextafter (edge, 0.0), edge, std::nextafter (edge, 2.0e6) })
+            values.insert (values.end(), { value, -value });
+
+    for (auto value : values)
+        ASSERT_EQ (doubleText (value), juce::var (value).toString()) << value;
+}
+
+TEST (DocumentFormat, SixSignificantDigitsAsPrintfWritesThem)
+{
+    std::vector<double> values { 0.0, -0.0, 1.0, -1.0, 10.0, 0.1, 1.0e-4, 9.99995e-5, 9.99994e-5, 5.0e-5,
+                                 999999.5, 999999.4, 1.0e6, 99999.95, 9.999995, 0.5, 0.25, 2.5, 1.0e-7,
+                                 123456.5, 123457.5, 1.5e-5, 49040.125, 4460.0, -8.74228e-08, 3.0e38 };
+
+    // Float values, as placements hold them, over every decade, with the
+    // decade edges and the halfway points of the sixth digit.
+    juce::Random random (2024);
+
+    for (int i = 0; i < 50000; ++i)
+    {
+        const auto magnitude = std::pow (10.0, random.nextInt ({ -7, 8 }));
+        values.push_back (static_cast<float> ((random.nextDouble() - 0.5) * magnitude));
+    }
+
+    for (int e = -6; e <= 7; ++e)
+    {
+        const auto edge = std::pow (10.0, e);
+        values.insert (values.end(), { edge, std::nextafter (edge, 0.0), std::nextafter (edge, 1.0e9),
+                                       static_cast<double> (static_cast<float> (edge)),
+                                       edge * 1.234565, edge * 9.999995, -edge * 5.000005 });
+    }
+
+    for (auto value : values)
+    {
+        char expected[64], actual[64];
+        const auto expectedEnd = std::to_chars (expected, expected + sizeof (expected), value, std::chars_format::general, 6).ptr;
+        const auto actualEnd = writeSixSignificantDigits (value, actual);
+        ASSERT_EQ (std::string (actual, actualEnd), std::string (expected, expectedEnd)) << value;
+    }
+}
