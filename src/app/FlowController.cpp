@@ -8,6 +8,7 @@
 #include "host/ScreenSetupFormat.h"
 #include "inspector/FocalDrawer.h"
 #include "model/DocumentFormat.h"
+#include "model/DocumentReader.h"
 #include "model/Ids.h"
 #include "stage/FocalStageItem.h"
 #include "stage/ImageStageItem.h"
@@ -331,9 +332,9 @@ void FlowController::loadDocument()
     ++relinkReadGeneration;
 
     // The link to the host's setup and the composition size.
-    const auto assFile = getOrCreateChild (ids::assFile);
-    assFilePath = readFile (assFile, ids::name).getFullPathName();
-    juce::Point<int> composition { readInt (assFile, ids::x), readInt (assFile, ids::y) };
+    const auto link = readHostLink (getOrCreateChild (ids::assFile));
+    assFilePath = link.path;
+    auto composition = link.compositionSize;
     juce::Array<ScreenInfo> imported;
     // The host was still writing its setup file, also after a moment's wait.
     bool setupBeingWritten = false;
@@ -375,17 +376,8 @@ void FlowController::loadDocument()
     auto guide = std::make_unique<BackgroundGuide>();
     guide->createStageItem();
 
-    if (const auto image = readFile (guideTree, ids::file); image.existsAsFile())
-    {
-        guide->setImage (image.getFullPathName());
-
-        if (auto* item = guide->getStageItem())
-        {
-            item->setBounds (readBounds (guideTree, ids::bounds));
-            item->positionFromValueTree (guideTree.getChildWithName (ids::position));
-            setItemLocked (item, true);
-        }
-    }
+    if (readGuide (*guide, guideTree))
+        setItemLocked (guide->getStageItem(), true);
 
     backgroundGuide = std::move (guide);
 
@@ -397,51 +389,7 @@ void FlowController::loadDocument()
     }
 
     // Screens and slices.
-    for (const auto& screenTree : screensTree)
-    {
-        auto screen = std::make_unique<ArenaScreen>();
-        screen->uniqueId = readInt64 (screenTree, ids::uniqueId);
-        screen->name = readString (screenTree, ids::name);
-        screen->enabled = readBool (screenTree, ids::enabled);
-
-        for (const auto& sliceTree : screenTree)
-        {
-            auto slice = std::make_unique<ArenaSlice>();
-            slice->name = readString (sliceTree, ids::name);
-            slice->uniqueId = readInt64 (sliceTree, ids::uniqueId);
-
-            for (const auto& points : sliceTree)
-            {
-                if (! points.hasType (ids::points))
-                    continue;
-
-                const auto listName = points[ids::name].toString();
-                juce::Array<juce::Point<float>>* target = nullptr;
-
-                if (listName == ids::path.toString())
-                {
-                    slice->rotation = (float) readDouble (points, ids::rotation);
-                    target = &slice->inputPoints;
-                }
-                else if (listName == ids::outputPoints.toString())
-                {
-                    target = &slice->outputPoints;
-                }
-
-                if (target != nullptr)
-                    for (const auto& point : points)
-                        target->add ({ (float) readDouble (point, ids::x), (float) readDouble (point, ids::y) });
-            }
-
-            slice->createStageItem();
-            auto* item = slice->getStageItem();
-            item->positionFromValueTree (sliceTree.getChildWithName (ids::position));
-            setItemHidden (item, ! screen->enabled);
-            screen->slices.add (slice.release());
-        }
-
-        model->screens.add (screen.release());
-    }
+    readScreens (*model, screensTree);
 
     // A document without slices takes the host's (none when no import ran).
     if (model->collectStageItems().isEmpty())
@@ -451,44 +399,7 @@ void FlowController::loadDocument()
     }
 
     // Looks and their focals.
-    for (const auto& lookTree : looksTree)
-    {
-        if (! lookTree.hasType (ids::look))
-            continue;
-
-        const auto focalsTree = lookTree.getChildWithName (ids::focals);
-        auto resolution = Look::boundedResolution ({ readInt (lookTree, ids::x), readInt (lookTree, ids::y) });
-
-        // The look's focals take its resolution as their size: with a side
-        // of 0 (only an edited file holds one) they would have none, and the
-        // next store would leave them out. That side is the default one.
-        if (focalsTree.getNumChildren() > 0 && ! Look::isUsableResolution (resolution))
-            resolution = { resolution.x > 0 ? resolution.x : 1920, resolution.y > 0 ? resolution.y : 1080 };
-
-        auto* look = model->addLook (resolution);
-
-        for (const auto& focalTree : focalsTree)
-        {
-            auto* focal = new FocalSlice();
-            focal->distribution = readInt (focalTree, ids::distribution);
-            focal->flip = readInt (focalTree, ids::flip);
-            focal->extend = readInt (focalTree, ids::extend);
-            focal->cover = readInt (focalTree, ids::cover);
-            focal->uId = readUuid (focalTree, ids::uId);
-
-            for (auto id : readExcludedIds (focalTree))
-                focal->excludedIds.addIfNotAlreadyThere (id);
-
-            focal->createStageItem();
-            focal->getStageItem()->positionFromValueTree (focalTree.getChildWithName (ids::position));
-            look->addFocal (focal);
-            focal->updateCoverage (model->screens);
-            focal->rebuildCoveredButtons();
-        }
-    }
-
-    while (model->looks.size() < model->numLooks)
-        model->addLook ({ 1920, 1080 });
+    readLooks (*model, looksTree);
 
     refillStage();
 

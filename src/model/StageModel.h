@@ -26,7 +26,8 @@ class StageItem;
 // StageModelLooks.cpp (the looks subtree and the coverage),
 // StageModelStore.cpp (the store in place) and StageModelMerge.cpp (the
 // rebuild and the merge of the host's screens, the slice memory's updates,
-// the leftovers), with what they share in StageModelInternal.h.
+// the leftovers), with what they share in StageModelInternal.h. A document
+// is read back into a model by model/DocumentReader.
 class StageModel
 {
 public:
