@@ -104,8 +104,10 @@ void LookInspector::reset()
     stageDrawer->setActive (true);
 }
 
-void LookInspector::setScreens (const juce::ValueTree& arenaScreens)
+void LookInspector::setScreens (const juce::ValueTree& arenaScreens, juce::NotificationType notification)
 {
+    const bool reporting = notification != juce::dontSendNotification;
+
     // The drawers of the screens there were are kept for the screens at
     // their places, named and switched anew as new ones would be: a relink
     // sets the screens at every host save, and making the drawers was most
@@ -141,13 +143,13 @@ void LookInspector::setScreens (const juce::ValueTree& arenaScreens)
 
         const bool enabled = drawer->active;
 
-        if (! send ([&] (Listener& l) { l.screenEnabledChanged (index, enabled); }))
+        if (reporting && ! send ([&] (Listener& l) { l.screenEnabledChanged (index, enabled); }))
             return;
 
         stageDrawer->content->addAndMakeVisible (drawer);
     }
 
-    if (! send ([] (Listener& l) { l.screensChanged(); }))
+    if (reporting && ! send ([] (Listener& l) { l.screensChanged(); }))
         return;
 
     stageDrawer->updateLayout();

@@ -53,8 +53,11 @@ public:
     // Sets the screen toggles from an "arenaScreens" subtree (a toggle for
     // each screen, named and switched as the screen is, the toggles there
     // were reused in order) and reports each screen's enabled flag, then
-    // that the screens changed.
-    void setScreens (const juce::ValueTree& arenaScreens);
+    // that the screens changed, at once, as a click on a toggle does. With
+    // dontSendNotification nothing is reported: for a controller that hands
+    // the inspector what it holds already, and would hear it back as the
+    // user's change otherwise.
+    void setScreens (const juce::ValueTree& arenaScreens, juce::NotificationType notification = juce::sendNotification);
 
     // Rebuilds the resolution drawer and the focal drawers for the look
     // (none for a null look); with selectLast, scrolls to the bottom and

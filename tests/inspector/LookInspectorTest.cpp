@@ -141,6 +141,15 @@ TEST (LookInspector, SetScreensReportsEachScreenThenTheChangeToTheLastListenerFi
     inspector.setScreens (screensTree ({}));
     EXPECT_EQ (log, (Log { "second screensChanged", "first screensChanged" }));
     EXPECT_EQ (inspector.stageDrawer->content->getNumChildComponents(), 0);
+
+    // Told not to notify, the drawers show the screens and nobody hears of it.
+    log.clear();
+    inspector.setScreens (screensTree ({ { "Top", false }, { "Bottom", true } }), juce::dontSendNotification);
+    EXPECT_TRUE (log.empty());
+    ASSERT_EQ (inspector.screenDrawers.size(), 2);
+    EXPECT_EQ (childNames (*inspector.stageDrawer->content), juce::StringArray ("Top", "Bottom"));
+    EXPECT_FALSE (inspector.screenDrawers[0]->active);
+    EXPECT_TRUE (inspector.screenDrawers[1]->active);
 }
 
 TEST (LookInspector, TogglingAScreenDrawerReportsItsNewState)
