@@ -410,8 +410,9 @@ void FlowController::loadDocument()
     else
         stopPoller();
 
-    // The inspector answers with every screen's flag and a store.
-    inspector->setScreens (model->writeScreenFlagsTree());
+    // The inspector shows every screen's flag, the slices are shown as the
+    // flags say, and the document is stored.
+    showScreens();
     inspector->setLook (model->looks.getFirst(), false);
     stageSelected();
 
@@ -441,8 +442,6 @@ void FlowController::refillStage()
 //==============================================================================
 void FlowController::storeDocument()
 {
-    ++storeCount;
-
     // Held back while a relink swaps the stage: see storeRelinkedDocumentPart.
     if (documentStoreHeld)
     {
@@ -691,19 +690,14 @@ int FlowController::mergeScreenSetupRead (const juce::String& setupPath, SetupFi
 
     refillStage();
 
-    // The inspector answers with every screen's flag and a store of the
-    // document; the store is made here only when it did not. When the store
-    // is held, only what it shows is brought up to date here (the focals'
-    // coverage and buttons, the drawers, the preview); the document follows
-    // in a pass of its own.
-    const auto storesBefore = storeCount;
-
+    // The inspector shows every screen's flag, the slices are shown as the
+    // flags say, and the document is stored. When the store is held, only
+    // what it shows is brought up to date here (the focals' coverage and
+    // buttons, the drawers, the preview); the document follows in a pass of
+    // its own.
     {
         const juce::ScopedValueSetter<bool> holding (documentStoreHeld, holdDocumentStore);
-        inspector->setScreens (model->writeScreenFlagsTree());
-
-        if (storeCount == storesBefore)
-            storeDocument();
+        showScreens();
     }
 
     if (documentStorePending)
@@ -1217,6 +1211,28 @@ void FlowController::applyStageMode()
             setItemLocked (slice->getStageItem(), lookModeIndex >= 0);
 }
 
+void FlowController::showScreens()
+{
+    inspector->setScreens (model->writeScreenFlagsTree(), juce::dontSendNotification);
+
+    // What the inspector's report of each screen and of the change did when
+    // it was heard back.
+    for (auto* screen : model->screens)
+        showScreenSlices (*screen);
+
+    storeDocument();
+}
+
+void FlowController::showScreenSlices (const ArenaScreen& screen)
+{
+    for (auto* slice : screen.slices)
+        setItemHidden (slice->getStageItem(), ! screen.enabled);
+
+    // A slice hidden while selected leaves the selection, so that no key
+    // moves it unseen.
+    deselectHiddenItems();
+}
+
 void FlowController::markFocalDrawer (int n)
 {
     for (auto* drawer : inspector->focalDrawers)
@@ -1388,13 +1404,7 @@ void FlowController::screenEnabledChanged (int screenIndex, bool enabled)
 
     auto* screen = model->screens[screenIndex];
     screen->enabled = enabled;
-
-    for (auto* slice : screen->slices)
-        setItemHidden (slice->getStageItem(), ! enabled);
-
-    // A slice hidden while selected leaves the selection, so that no key
-    // moves it unseen.
-    deselectHiddenItems();
+    showScreenSlices (*screen);
 }
 
 void FlowController::screensChanged()

@@ -168,6 +168,14 @@ private:
     // Marks the focal drawer n active and all others inactive.
     void markFocalDrawer (int n);
 
+    // The inspector shows every screen with its flag, without reporting
+    // them back: the slices of each screen are shown or hidden here as the
+    // flag says, and the document is stored.
+    void showScreens();
+    // Shows or hides the screen's slices as its flag says; a slice hidden
+    // while selected leaves the selection.
+    void showScreenSlices (const ArenaScreen& screen);
+
     // Sets `locked` at once; the lock button follows through the message
     // loop (see syncLockButtons).
     void setItemLocked (StageItem* item, bool shouldBeLocked);
@@ -289,8 +297,6 @@ private:
     int busy = 0;
     // The look shown in look mode; -1 in stage mode.
     int lookModeIndex = -1;
-    // Counts the stores of the whole document.
-    int storeCount = 0;
     // What the last relink did with the host's setup: merged its screens,
     // left the stage as it was (the file could not be read), started a new
     // document (the setup holds no screens), or kept the document (the same,
