@@ -47,6 +47,14 @@ namespace corvadine
 // held from the read's start to the end of the store. A result is dropped
 // when a newer read, a relink or a load came in between, or the watched
 // file is another one.
+//
+// The class is written over four files, one a part: FlowController.cpp
+// (start-up, loading a document, the preview window),
+// FlowControllerStore.cpp (storing the document, idle work, the save
+// questions), FlowControllerRelink.cpp (the relink: the poll, the poller's
+// read and its passes, the merge of a host setup) and
+// FlowControllerEvents.cpp (what the stage, its items and the inspector
+// report, and the items' locks, shown state and selection).
 class FlowController : public StageItem::Listener,
                        public LookInspector::Listener,
                        public FileLess,
@@ -350,6 +358,8 @@ private:
     // so that the next relink (the first one too) need not.
     IdleTask idleWork;
     void startIdleWork();
+    // One tick of it; true while work is left.
+    bool workInIdleTime();
 
     // While set, storeDocument only notes that a store is due
     // (documentStorePending) for storeHeldChanges to make.
