@@ -36,12 +36,10 @@ FlowController::FlowController (StageComponent* stageToUse, LookInspector* inspe
 {
     jassert (stage != nullptr && inspector != nullptr);
     lockSync.callback = [this] { syncLockButtons(); };
-    hostChoicePoll.callback = [this] { pollHostChoice(); };
-    relinkMerge.callback = [this] { mergeArrivedRead(); };
     idleWork.step = [this] { return workInIdleTime(); };
 
     // A question asked during start-up must not let a poll run meanwhile.
-    const PollHold hold (*this);
+    const PollHold hold (relink);
 
     openStartupDocument();
 
@@ -69,28 +67,12 @@ FlowController::~FlowController()
 {
     // A relink's store that waits for its pass goes into the document now,
     // which the store's own destructor then writes if its save is pending.
-    relinkPass.cancel();
-
     if (documentStorePending && model != nullptr)
         storeDocumentTrees();
 
-    relinkStoreHold.reset();
-
-    // A read still running finds nobody to deliver to: its result is
-    // dropped, and the thread is waited for (it touches nothing of the
-    // controller's, so only the read itself is waited for).
-    masterReference.clear();
-
-    if (relinkReaderCancel != nullptr)
-        relinkReaderCancel->store (true);
-
-    joinRelinkReader();
-
-    stopPoller();
-    arrivedRead.reset();
-    relinkReadHold.reset();
-    relinkMerge.cancelPendingUpdate();
-    relinkPass.cancel();
+    // A read still running finds nobody to deliver to and is waited for;
+    // the poll stops, and a read waiting for its merge is dropped.
+    relink.shutDown();
     lockSync.cancelPendingUpdate();
     idleWork.stopTimer();
 
@@ -140,7 +122,7 @@ void FlowController::openStartupDocument()
 
 void FlowController::installPlugins()
 {
-    const PollHold hold (*this);
+    const PollHold hold (relink);
 
     if (appVersionChanged)
     {
@@ -171,14 +153,14 @@ void FlowController::installPlugins()
 //==============================================================================
 void FlowController::loadDocument()
 {
-    const PollHold hold (*this);
+    const PollHold hold (relink);
     ++busy;
 
     // A relink's store still waiting belongs to the model being replaced.
     storeHeldChanges();
 
     // A poller's read still running belongs to the document being replaced.
-    ++relinkReadGeneration;
+    relink.overtakeRead();
 
     // The link to the host's setup and the composition size.
     const auto link = readHostLink (getOrCreateChild (ids::assFile));
@@ -255,9 +237,9 @@ void FlowController::loadDocument()
     // A setup file still being written is read by the next poll whatever
     // its time: the write may have ended since it was read.
     if (assFilePath.isNotEmpty())
-        armPoller (assFilePath, setupBeingWritten ? 0 : fileModificationMilliseconds (assFilePath));
+        relink.watch (assFilePath, setupBeingWritten ? 0 : fileModificationMilliseconds (assFilePath));
     else
-        stopPoller();
+        relink.stopWatching();
 
     // The inspector shows every screen's flag, the slices are shown as the
     // flags say, and the document is stored.

@@ -43,7 +43,7 @@ juce::String lastWriteErrorOf (Store& store)
 //==============================================================================
 void FlowController::storeDocument()
 {
-    // Held back while a relink swaps the stage: see storeRelinkedDocumentPart.
+    // Held back while a relink swaps the stage: see storeHeldDocumentPart.
     if (documentStoreHeld)
     {
         documentStorePending = true;
@@ -83,6 +83,42 @@ void FlowController::storeHeldChanges()
 {
     if (documentStorePending && model != nullptr)
         storeDocumentTrees();
+}
+
+PolledRelink::StorePart FlowController::storeHeldDocumentPart()
+{
+    if (documentStorePending && model != nullptr)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        // The reading thread is still writing the new slices' nodes (the
+        // store would otherwise write them here): it says when it is done.
+        if (! model->arePreparedNodesWritten())
+            return PolledRelink::StorePart::waitingForNodes;
+
+        // The screens a few milliseconds at a time, then the looks with
+        // the rest in a pass of their own. That pass looks over the screens
+        // once more (finding nothing to write unless something changed in
+        // between), so the parts are not started again: a walk over
+        // thousands of unchanged slices can itself take longer than the
+        // pass leaves it, and the store would then never get to the looks.
+        if (! heldScreensStored)
+        {
+            if (! model->storeArenaScreensTreeUntil (document, start + relinkPassMs))
+                return PolledRelink::StorePart::more;
+
+            if (juce::Time::getMillisecondCounterHiRes() - start > relinkPassMs * 0.4)
+            {
+                heldScreensStored = true;
+                return PolledRelink::StorePart::more;
+            }
+        }
+
+        storeDocumentTrees();
+    }
+
+    startIdleWork();
+    return PolledRelink::StorePart::done;
 }
 
 void FlowController::storeBackgroundGuide()
@@ -125,7 +161,7 @@ bool FlowController::workInIdleTime()
         return false;
 
     // A relink's passes have the message loop to themselves.
-    if (relinkPass.isPending())
+    if (relink.isPassPending())
         return true;
 
     // Some 4 ms at a time, well within a frame: what a relink of a
@@ -164,7 +200,7 @@ juce::File FlowController::askForSaveAsFile()
 
 bool FlowController::writePendingSaveOrAsk()
 {
-    const PollHold hold (*this);
+    const PollHold hold (relink);
 
     for (;;)
     {
