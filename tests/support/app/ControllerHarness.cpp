@@ -85,7 +85,7 @@ juce::Array<StageItem*> ControllerHarness::focalItems() const
 
 bool ControllerHarness::waitForSave (int timeoutMs)
 {
-    return pumpUntil ([this] { return ! flow->isSaving(); }, timeoutMs);
+    return pumpUntil ([this] { return ! flow->isRelinkReadPending() && ! flow->isSaving(); }, timeoutMs);
 }
 
 //==============================================================================

@@ -43,7 +43,9 @@ public:
     juce::Array<StageItem*> sliceItems() const;
     juce::Array<StageItem*> focalItems() const;
 
-    // Waits until the deferred save has written the document.
+    // Waits until the deferred save has written the document, and first
+    // until a relink under way has stored what it merged: its store is held
+    // back over several passes, with no save started before it is made.
     bool waitForSave (int timeoutMs = 8000);
 
     std::function<int (const DialogManager::Request&)> answer;

@@ -102,6 +102,6 @@ void MainWindowDriver::clickDrawerHeader (Drawer& drawer)
 
 bool MainWindowDriver::waitForSave (int timeoutMs)
 {
-    return pumpUntil ([this] { return ! controller().isSaving(); }, timeoutMs);
+    return pumpUntil ([this] { return ! controller().isRelinkReadPending() && ! controller().isSaving(); }, timeoutMs);
 }
 } // namespace corvadine::test

@@ -52,7 +52,8 @@ public:
     // click rule allows it.
     void clickDrawerHeader (Drawer& drawer);
 
-    // Waits until the deferred save has written the document.
+    // Waits until the deferred save has written the document, and first
+    // until a relink under way has stored what it merged.
     bool waitForSave (int timeoutMs = 8000);
 
     std::unique_ptr<DialogManager::ScopedAnswerer> dialogs;
