@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,27 @@ const std::map<juce::String, juce::String> notJudged {
     { "RelinkFromFile/", "the file is read off the message thread and the stage kept in place, "
                          "judged as ControllerRelinkOneSliceChanged and ControllerRelinkEverySliceNew" },
 };
+
+// Figures of the model's or the controller's part of a step the user takes
+// in the main window, whose whole (input, work and repaint) is timed by the
+// Window benchmarks: judged as before, and named as the part they are.
+const std::map<juce::String, juce::String> partsOfWindowSteps {
+    { "DragStep/", "the model's part of WindowFocalDragStep" },
+    { "ControllerCommit/", "the controller's part of the release that ends a drag" },
+    { "ControllerCommitWithPreview/", "the controller's part of the release that ends a drag" },
+    { "Commit/", "the model's part of the release that ends a drag" },
+};
+
+const juce::String* partOfWindowStep (const std::string& benchmarkName)
+{
+    const juce::String name (benchmarkName);
+
+    for (const auto& [prefix, part] : partsOfWindowSteps)
+        if (name.startsWith (prefix))
+            return &part;
+
+    return nullptr;
+}
 
 const juce::String* notJudgedReason (const std::string& benchmarkName)
 {
@@ -138,6 +161,9 @@ public:
                              median.manualTime ? " (own time)" : "");
             }
 
+            if (const auto* part = partOfWindowStep (median.name))
+                std::printf ("   (%s)", part->toRawUTF8());
+
             std::printf ("\n");
         }
 
@@ -173,6 +199,10 @@ public:
                 std::printf ("   goal < %g ms: %s (first run and 95%% of runs)", *figure.goalMs,
                              juce::jmax (first, ninetyFifth) < *figure.goalMs ? "met" : "MISSED");
 
+            if (figure.medianGoalMs)
+                std::printf ("   median goal < %g ms: %s", *figure.medianGoalMs,
+                             median < *figure.medianGoalMs ? "met" : "MISSED");
+
             std::printf ("\n");
         }
 
@@ -194,6 +224,41 @@ private:
 };
 } // namespace
 
+// The window benchmarks show the real main window on a virtual display
+// without a window manager. JUCE looks up the window manager's atoms
+// without making them, and an atom that does not exist yet makes its
+// window calls fail: they are made first, by a connection kept open so that
+// the server keeps them. JUCE installs its forgiving X error handler only
+// inside a real application; errors of requests about windows gone must not
+// end the benchmarks either.
+class WindowManagerAtoms
+{
+public:
+    WindowManagerAtoms()
+    {
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+        if (std::getenv ("DISPLAY") == nullptr || (display = XOpenDisplay (nullptr)) == nullptr)
+            return;
+
+        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                            "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                            "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (display, name, False);
+
+        XSync (display, False);
+    }
+
+    ~WindowManagerAtoms()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+private:
+    Display* display = nullptr;
+};
+
 int main (int argc, char** argv)
 {
     // As the application does before anything else.
@@ -208,6 +273,7 @@ int main (int argc, char** argv)
     ::unsetenv ("XDG_CONFIG_HOME");
     ::unsetenv ("XDG_DATA_HOME");
 
+    const WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI juce;
 
     benchmark::Initialize (&argc, argv);

@@ -32,6 +32,11 @@ void setFigureGoalMilliseconds (const juce::String& name, double milliseconds)
     figures()[name].goalMs = milliseconds;
 }
 
+void setFigureMedianGoalMilliseconds (const juce::String& name, double milliseconds)
+{
+    figures()[name].medianGoalMs = milliseconds;
+}
+
 const std::map<juce::String, Figure>& recordedFigures()
 {
     return figures();

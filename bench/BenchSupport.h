@@ -27,16 +27,19 @@ const std::map<juce::String, double>& registeredGoalsMilliseconds();
 
 // Figures a benchmark measures itself, every one it takes (warm-up and first
 // run included, the first time a user meets too), summarised after the
-// table by their first, median and worst values; a goal is judged on the
-// worst.
+// table by their first, median, 95th percentile and worst values; a goal is
+// judged on the first run and the 95th percentile, a median goal on the
+// median.
 struct Figure
 {
     std::vector<double> values; // in the order taken
     std::optional<double> goalMs;
+    std::optional<double> medianGoalMs;
 };
 
 void recordFigureMilliseconds (const juce::String& name, double milliseconds);
 void setFigureGoalMilliseconds (const juce::String& name, double milliseconds);
+void setFigureMedianGoalMilliseconds (const juce::String& name, double milliseconds);
 const std::map<juce::String, Figure>& recordedFigures();
 } // namespace corvadine::bench
 

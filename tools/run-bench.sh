@@ -10,10 +10,11 @@ build="$1"
 binary="$build/bench/corvadine_bench"
 repetitions="${BENCH_REPETITIONS:-10}"
 
-# Stage items are JUCE components: give them a display when none is set.
+# Stage items are JUCE components: give them a display when none is set. The
+# main window's steps are timed full screen at 1920 x 1080 in true colour.
 run=""
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    run="xvfb-run -a"
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
+    run="$(dirname "$0")/with-display.sh"
 fi
 
 exec $run "$binary" \
