@@ -258,6 +258,9 @@ struct StepWindow final : public juce::DeletedAtShutdown
 
     // The real pointer goes there too (JUCE looks where it is after
     // components move under it); not timed, as the window system moves it.
+    // Never while a button is held: the X server reports the moved pointer
+    // with no button down, which would end the drag. Its report is taken
+    // in (between) before a press.
     void warpTo (juce::Point<float> inWindow)
     {
         juce::Desktop::setMousePosition (peer().localToGlobal (inWindow).roundToInt());
@@ -337,7 +340,8 @@ struct StepWindow final : public juce::DeletedAtShutdown
     // in line, posted clicks), then the repaint performed through the peer.
     // A step that leaves the window as it was (a drag step that snaps to
     // where the last one did) painted nothing and is not timed.
-    std::optional<double> timed (const std::function<void()>& input)
+    // Kept out of line, so that a profile of the benchmark finds the steps.
+    [[gnu::noinline]] std::optional<double> timed (const std::function<void()>& input)
     {
         auto& look = countingLook();
         const auto contextsBefore = look.contextsMade;
@@ -509,8 +513,8 @@ void runWindowStep (benchmark::State& state, Step step)
             pointerOverStage (w);
             const auto press = w.onScreen (w.composition.getCentre());
             w.main->zoomport.setPanMode (true);
-            w.warpTo (press);
-            w.pointer (press, {});
+            w.moveTo (press);
+            w.between();
             w.pointer (press, juce::ModifierKeys::leftButtonModifier);
             w.between();
 
@@ -519,7 +523,6 @@ void runWindowStep (benchmark::State& state, Step step)
                 const auto k = run++ % 20;
                 const auto offset = (float) (k < 10 ? k + 1 : 19 - k) * 20.0f;
                 const auto at = press.translated (offset, offset * 0.5f);
-                w.warpTo (at);
                 record (w.timed ([&] { w.pointer (at, juce::ModifierKeys::leftButtonModifier); }));
                 w.between();
             }
@@ -555,13 +558,13 @@ void runWindowStep (benchmark::State& state, Step step)
                     w.between();
                     press = w.onScreen (StepWindow::placed (*item).getCentre());
                     w.moveTo (press);
+                    w.between();
                     w.pointer (press, juce::ModifierKeys::leftButtonModifier);
                     pressed = true;
                     w.between();
 
                     // Past the distance below which a press is not yet a drag.
                     const auto begun = press.translated (8.0f, 4.0f);
-                    w.warpTo (begun);
                     w.pointer (begun, juce::ModifierKeys::leftButtonModifier);
                     w.between();
                 }
@@ -569,7 +572,6 @@ void runWindowStep (benchmark::State& state, Step step)
                 const auto k = run++ % 10;
                 const auto offset = 8.0f + (float) (k < 5 ? k + 1 : 9 - k) * 10.0f;
                 const auto at = press.translated (offset, offset * 0.5f);
-                w.warpTo (at);
                 record (w.timed ([&] { w.pointer (at, juce::ModifierKeys::leftButtonModifier); }));
                 w.between();
 
@@ -601,13 +603,13 @@ void runWindowStep (benchmark::State& state, Step step)
             const auto from = w.onScreen (w.composition.getTopLeft().translated (-200.0f, -200.0f));
             const auto to = w.onScreen (w.composition.getBottomRight().translated (200.0f, 200.0f));
             w.moveTo (from);
+            w.between();
             w.pointer (from, juce::ModifierKeys::leftButtonModifier);
             w.between();
 
             for (auto _ : state)
             {
                 const auto at = to.translated ((float) (run++ % 2), 0.0f);
-                w.warpTo (at);
                 record (w.timed ([&] { w.pointer (at, juce::ModifierKeys::leftButtonModifier); }));
                 w.between();
             }
