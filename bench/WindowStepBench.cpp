@@ -18,6 +18,7 @@
 #include "app/MainComponent.h"
 #include "host/ArenaSetupReader.h"
 #include "model/DocumentFormat.h"
+#include "platform/WindowEventWake.h"
 #include "widgets/DialogManager.h"
 
 #include <benchmark/benchmark.h>
@@ -259,11 +260,39 @@ struct StepWindow final : public juce::DeletedAtShutdown
     // The real pointer goes there too (JUCE looks where it is after
     // components move under it); not timed, as the window system moves it.
     // Never while a button is held: the X server reports the moved pointer
-    // with no button down, which would end the drag. Its report is taken
-    // in (between) before a press.
+    // with no button down, which would end the drag. The report, which
+    // comes a little after the move, is awaited here and taken in by the
+    // message loop (see settle) before a press.
     void warpTo (juce::Point<float> inWindow)
     {
-        juce::Desktop::setMousePosition (peer().localToGlobal (inWindow).roundToInt());
+        const auto target = peer().localToGlobal (inWindow).roundToInt();
+
+        if (juce::Desktop::getMousePosition() == target)
+            return;
+
+        juce::Desktop::setMousePosition (target);
+
+        // The server reports the move a little later than it makes it: until
+        // the report is in Xlib's queue (left there for the message loop).
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        const auto window = (::Window) (juce::pointer_sized_uint) peer().getNativeHandle();
+
+        for (int tries = 0; tries < 200; ++tries)
+        {
+            {
+                const juce::XWindowSystemUtilities::ScopedXLock lock;
+                XSync (display, False);
+                XEvent event;
+
+                if (XCheckTypedWindowEvent (display, window, MotionNotify, &event))
+                {
+                    XPutBackEvent (display, &event);
+                    break;
+                }
+            }
+
+            juce::Thread::sleep (1);
+        }
     }
 
     void moveTo (juce::Point<float> inWindow)
@@ -311,9 +340,19 @@ struct StepWindow final : public juce::DeletedAtShutdown
             }
 
             if (animator.isAnimating())
+            {
                 quietSince = now();
+            }
             else if (now() - quietSince > 30.0)
-                break;
+            {
+                // Events that Xlib read while JUCE waited for an answer from
+                // the server are delivered too, as in the application, whose
+                // WindowEventWake looks for them every 50 ms.
+                if (! eventWake.wakeIfEventsWait())
+                    break;
+
+                quietSince = now();
+            }
 
             juce::Thread::sleep (1);
         }
@@ -367,6 +406,8 @@ struct StepWindow final : public juce::DeletedAtShutdown
         return elapsed;
     }
 
+    // The application keeps one of these running beside its window.
+    WindowEventWake eventWake;
     std::unique_ptr<CorvadineApplication::MainWindow> window;
     MainComponent* main = nullptr;
     juce::Array<StageItem*> firstQuarter, lastQuarter;
