@@ -1,6 +1,7 @@
 #include "stage/StageComponent.h"
 
 #include "stage/FocalStageItem.h"
+#include "stage/StagePainter.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -173,6 +174,9 @@ void moveChildrenInto (juce::Component& parent, const std::vector<juce::Componen
 StageComponent::StageComponent()
     : transformerManager (std::make_unique<TransformerManager> (items))
 {
+    // Drawn and repainted through its painter: see StagePainter.
+    setCachedComponentImage (new StagePainter (*this));
+
     addAndMakeVisible (transformerManager->widget);
     addChildComponent (lasso);
     lasso.setAlpha (0.5f);

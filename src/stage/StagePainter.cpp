@@ -1,0 +1,229 @@
+#include "stage/StagePainter.h"
+
+#include <cmath>
+
+namespace corvadine
+{
+namespace
+{
+// What JUCE does before a component paints itself: the areas of opaque,
+// untransformed children (and theirs, through children that are not
+// opaque) are taken out of the clip. True when something was.
+bool clipObscuredRegions (const juce::Component& component, juce::Graphics& g, juce::Rectangle<int> clip,
+                          juce::Point<int> delta)
+{
+    bool clipped = false;
+
+    for (int i = component.getNumChildComponents(); --i >= 0;)
+    {
+        auto& child = *component.getChildComponent (i);
+
+        if (! child.isVisible() || child.isTransformed())
+            continue;
+
+        const auto covered = clip.getIntersection (child.getBounds());
+
+        if (covered.isEmpty())
+            continue;
+
+        if (child.isOpaque() && child.getAlpha() == 1.0f)
+        {
+            g.excludeClipRegion (covered + delta);
+            clipped = true;
+        }
+        else
+        {
+            const auto position = child.getPosition();
+
+            if (clipObscuredRegions (child, g, covered - position, position + delta))
+                clipped = true;
+        }
+    }
+
+    return clipped;
+}
+
+// What JUCE does to paint a child once its transform and clip are set.
+void paintWithinParentContext (juce::Component& child, juce::Graphics& g)
+{
+    g.setOrigin (child.getPosition());
+
+    if (auto* cached = child.getCachedComponentImage())
+        cached->paint (g);
+    else
+        child.paintEntireComponent (g, false);
+}
+} // namespace
+
+StagePainter::StagePainter (juce::Component& stageToPaint)
+    : stage (stageToPaint)
+{
+}
+
+StagePainter::~StagePainter() = default;
+
+void StagePainter::forgetAreas()
+{
+    areasSincePaint = 0;
+    asked = {};
+    passedOn = {};
+}
+
+bool StagePainter::invalidateAll()
+{
+    forgetAreas();
+    return true;
+}
+
+int StagePainter::marginUnits() const
+{
+    // Stage units per pixel of the view the stage is shown in.
+    const auto scale = std::sqrt (std::abs (stage.getTransform().getDeterminant()));
+    const auto margin = marginPixels / scale;
+
+    if (! std::isfinite (margin) || margin < 0.0f)
+        return 0;
+
+    return (int) std::ceil (juce::jmin (margin, 1.0e6f)) + 1;
+}
+
+void StagePainter::passOn (juce::Rectangle<int> area)
+{
+    const juce::ScopedValueSetter<bool> passing (passingOn, true);
+    stage.repaint (area);
+}
+
+bool StagePainter::invalidate (const juce::Rectangle<int>& requested)
+{
+    if (passingOn || requested.isEmpty())
+        return true;
+
+    // JUCE rounds an area to whole units (of the item, then of the stage,
+    // then of the view) on its way up, and may lose the edge pixel a
+    // shape's antialiasing touched: every area passes on grown by a few
+    // pixels.
+    const auto area = requested.expanded (marginUnits()).getIntersection (stage.getLocalBounds());
+    asked = asked.isEmpty() ? area : asked.getUnion (area);
+
+    if (++areasSincePaint <= separateAreasPerPaint)
+    {
+        passOn (area);
+        return false;
+    }
+
+    // The area passed on for the others covers this one too, until the next
+    // paint (which paints all of it, or finds it out of view).
+    if (passedOn.contains (area))
+        return false;
+
+    // Grown by half its size each way, so that a burst spread over the
+    // stage passes on a few growing areas, not one for each of its items.
+    passedOn = asked.expanded (asked.getWidth() / 2, asked.getHeight() / 2).getIntersection (stage.getLocalBounds());
+    passOn (passedOn);
+    return false;
+}
+
+void StagePainter::paint (juce::Graphics& g)
+{
+    forgetAreas();
+
+    // A stage with an effect or a transparency of its own goes JUCE's way.
+    if (stage.getComponentEffect() != nullptr || stage.getAlpha() < 1.0f)
+    {
+        stage.paintEntireComponent (g, false);
+        return;
+    }
+
+    // Component::paintComponentAndChildren, for the stage.
+    const auto clipBounds = g.getClipBounds();
+
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+
+        if (! (clipObscuredRegions (stage, g, clipBounds, {}) && g.isClipEmpty()))
+            stage.paint (g);
+    }
+
+    for (int i = 0; i < stage.getNumChildComponents(); ++i)
+    {
+        auto& child = *stage.getChildComponent (i);
+
+        if (! child.isVisible())
+            continue;
+
+        if (child.isTransformed())
+        {
+            paintChild (child, g, clipBounds);
+        }
+        else if (clipBounds.intersects (child.getBounds()))
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+
+            if (child.isPaintingUnclipped())
+            {
+                paintWithinParentContext (child, g);
+            }
+            else if (g.reduceClipRegion (child.getBounds()))
+            {
+                bool nothingClipped = true;
+
+                for (int j = i + 1; j < stage.getNumChildComponents(); ++j)
+                {
+                    auto& sibling = *stage.getChildComponent (j);
+
+                    if (sibling.isOpaque() && sibling.isVisible() && ! sibling.isTransformed())
+                    {
+                        nothingClipped = false;
+                        g.excludeClipRegion (sibling.getBounds());
+                    }
+                }
+
+                if (nothingClipped || ! g.isClipEmpty())
+                    paintWithinParentContext (child, g);
+            }
+        }
+    }
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    stage.paintOverChildren (g);
+}
+
+void StagePainter::paintChild (juce::Component& child, juce::Graphics& g, juce::Rectangle<int> clipBounds)
+{
+    // A child that draws beyond its bounds is clipped by nothing but the
+    // area being painted, as JUCE does.
+    if (child.isPaintingUnclipped())
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (child.getTransform());
+
+        if (! g.isClipEmpty())
+            paintWithinParentContext (child, g);
+
+        return;
+    }
+
+    // Device pixels per stage unit; far beyond what a zoom gives, the child
+    // is clipped as JUCE clips it.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto margin = clipMarginPixels / pixelScale;
+    const auto usable = std::isfinite (margin) && margin > 0.0f && margin < 1.0e6f;
+
+    // The child's box on the stage holds everything it draws (the box is
+    // rounded to whole units, hence the units beyond the margin).
+    const auto box = child.getBoundsInParent().expanded ((int) std::ceil (margin) + 2);
+
+    if (usable && ! clipBounds.intersects (box))
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+
+    if (usable && ! g.reduceClipRegion (box))
+        return;
+
+    g.addTransform (child.getTransform());
+
+    if (g.reduceClipRegion (child.getBounds()))
+        paintWithinParentContext (child, g);
+}
+} // namespace corvadine

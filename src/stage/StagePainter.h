@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace corvadine
+{
+// The stage's way to the screen, installed as its cached-image hook (JUCE
+// asks it to paint the stage, and tells it of every repaint of the stage
+// or of anything inside it). It keeps no image.
+//
+// Painting: the stage and its children are drawn exactly as JUCE draws a
+// component and its children, with two differences that change no pixel.
+// A transformed child that lies wholly outside the area being painted is
+// passed over without a look at its outline. And before the clip is cut to
+// a transformed child's outline, it is first cut to the child's box on the
+// stage grown by a few pixels: JUCE's software renderer turns the clip into
+// an edge table as tall as the clip when a turned child is clipped, and
+// every fill inside such a clip is as tall again, so that with the whole
+// window to paint each turned slice cost as much as a window of its own.
+// Everything a child draws lies inside its box, so the smaller clip leaves
+// every pixel as it was.
+//
+// Repaints: every area asked for passes on grown by a pixel or two, which
+// JUCE's rounding on the way up may otherwise cut from a moved item's
+// edge. A step that changes thousands of items (every slice locked or
+// unlocked by a mode switch, or selected by a rubber band) asks for as many
+// small areas; JUCE keeps them all in a list and turns that list into a clip
+// for every child painted. The first few areas after each paint pass on as
+// they are; past those, one area covering all of them does (grown ahead of
+// them, so that it is passed on again only a few times).
+class StagePainter final : public juce::CachedComponentImage
+{
+public:
+    explicit StagePainter (juce::Component& stage);
+    ~StagePainter() override;
+
+    void paint (juce::Graphics&) override;
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override {}
+
+    // Areas that pass on one by one after a paint, before the rest are gathered.
+    static constexpr int separateAreasPerPaint = 16;
+
+    // How far the clip around a transformed child reaches beyond its box,
+    // in device pixels.
+    static constexpr float clipMarginPixels = 4.0f;
+
+    // How far a repaint reaches beyond the area asked for, in pixels of the
+    // view that shows the stage.
+    static constexpr float marginPixels = 2.0f;
+
+private:
+    int marginUnits() const;
+    void passOn (juce::Rectangle<int> area);
+
+    void paintChild (juce::Component& child, juce::Graphics& g, juce::Rectangle<int> clipBounds);
+    void forgetAreas();
+
+    juce::Component& stage;
+    int areasSincePaint = 0;
+    // Every area asked for since the last paint, and the one area passed on
+    // for them once there were too many.
+    juce::Rectangle<int> asked;
+    juce::Rectangle<int> passedOn;
+    bool passingOn = false;
+
+    JUCE_DECLARE_NON_COPYABLE (StagePainter)
+};
+} // namespace corvadine

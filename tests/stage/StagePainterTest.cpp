@@ -1,0 +1,167 @@
+#include "stage/StagePainter.h"
+
+#include "DocumentGenerator.h"
+#include "stage/StageComponent.h"
+#include "stage/ZoomportComponent.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace corvadine;
+
+namespace
+{
+// A generated document of 256 slices (plain, turned and 20-point ones) with
+// the first look's focals shown over them, on a stage in its zoom view.
+struct PaintedStage : testing::Test
+{
+    PaintedStage()
+    {
+        view.setBounds (0, 0, 1200, 700);
+        view.setVisible (true);
+        stage = new StageComponent();
+        view.setContent (stage);
+        stage->addSlices (document->model.collectStageItems());
+        stage->restack();
+        view.fitContentToView (13.0f);
+    }
+
+    // The view as drawn with the stage's painter, and as JUCE alone draws it.
+    std::pair<juce::Image, juce::Image> drawnBothWays (juce::Rectangle<int> area)
+    {
+        const auto painted = view.createComponentSnapshot (area, true, 1.0f);
+        stage->setCachedComponentImage (nullptr);
+        const auto plain = view.createComponentSnapshot (area, true, 1.0f);
+        stage->setCachedComponentImage (new StagePainter (*stage));
+        return { painted, plain };
+    }
+
+    // The first pixel that differs, or (-1, -1).
+    static juce::Point<int> firstDifference (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return { -2, -2 };
+
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+                    return { x, y };
+
+        return { -1, -1 };
+    }
+
+    juce::Point<float> onView (juce::Point<float> stagePoint) const
+    {
+        return view.getLocalPoint (stage, stagePoint);
+    }
+
+    std::unique_ptr<bench::BenchDocument> document = bench::makeDocument (256);
+    ZoomportComponent view;
+    StageComponent* stage = nullptr;
+};
+
+TEST_F (PaintedStage, DrawsEveryPixelAsJuceDrawsIt)
+{
+    auto& manager = *stage->transformerManager;
+    const auto slices = document->model.collectStageItems();
+    auto* turnedSlice = document->model.screens[0]->slices[1]->getStageItem();
+    auto* focal = document->model.looks[0]->focals.getLast()->getStageItem();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        juce::Rectangle<int> area;
+    };
+
+    const auto fitted = [&] { view.fitContentToView (13.0f); };
+    const auto zoomedAbout = [&] (StageItem* item, float factor)
+    {
+        fitted();
+        view.zoomAboutPoint (factor, onView (item->getBoundsInParent().getCentre().toFloat()));
+    };
+
+    const Case cases[] {
+        { "whole view, nothing selected", [&] { fitted(); manager.clearSelection(); }, view.getLocalBounds() },
+        { "an odd part of the view", [&] { fitted(); }, { 333, 211, 417, 173 } },
+        { "every slice selected (names and positions)", [&] { fitted(); manager.setSelection (slices); }, view.getLocalBounds() },
+        { "one turned slice selected, zoomed in", [&] { zoomedAbout (turnedSlice, 12.0f); manager.selectItem (turnedSlice, false); },
+          view.getLocalBounds() },
+        { "zoomed in far on a turned slice's edge", [&] { zoomedAbout (turnedSlice, 90.0f); }, { 500, 250, 301, 203 } },
+        { "a turned focal selected (buttons and overlay)", [&] { fitted(); manager.selectItem (focal, false); },
+          view.getLocalBounds() },
+        { "zoomed out", [&] { fitted(); view.zoomAboutPoint (0.3f, { 600.0f, 350.0f }); manager.setSelection (slices); },
+          view.getLocalBounds() },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.arrange();
+        const auto [painted, plain] = drawnBothWays (c.area);
+        EXPECT_EQ (firstDifference (painted, plain), juce::Point<int> (-1, -1)) << c.name;
+    }
+
+    test::writeSnapshot (view, "stage-painter-zoomed-out");
+}
+
+// A repaint of many items reaches the view as a few areas that cover them
+// all; after a paint they pass one by one again.
+TEST_F (PaintedStage, ABurstOfRepaintsIsCoveredByAFewAreas)
+{
+    struct Recorder final : juce::CachedComponentImage
+    {
+        explicit Recorder (juce::Component& c) : component (c) {}
+        void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
+        bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.add (area);
+            ++count;
+            return true;
+        }
+        void releaseResources() override {}
+        juce::Component& component;
+        juce::RectangleList<int> areas;
+        int count = 0;
+    };
+
+    auto* recorder = new Recorder (view);
+    view.setCachedComponentImage (recorder);
+    view.createComponentSnapshot (view.getLocalBounds());
+    const auto slices = document->model.collectStageItems();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        recorder->areas.clear();
+        recorder->count = 0;
+        int asked = 0;
+
+        for (auto* item : slices)
+            if (! item->hidden)
+            {
+                item->repaint();
+                ++asked;
+
+                // Every pixel of the item in view (its area is rounded on
+                // the way up, so a pixel at its edge may be in either).
+                const auto inView = view.getLocalBounds().getIntersection (view.getLocalArea (item, item->getLocalBounds()).reduced (1));
+
+                if (! inView.isEmpty())
+                    EXPECT_TRUE (recorder->areas.containsRectangle (inView)) << "item " << asked << " of round " << round;
+            }
+
+        ASSERT_GT (asked, 100);
+        EXPECT_LE (recorder->count, StagePainter::separateAreasPerPaint + 24);
+
+        // The view is painted: the next repaints pass one by one again.
+        view.createComponentSnapshot (view.getLocalBounds());
+    }
+
+    view.setCachedComponentImage (nullptr);
+}
+} // namespace
