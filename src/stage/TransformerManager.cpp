@@ -223,7 +223,7 @@ void TransformerManager::updateWidget()
 
     snapTargets.rebuild (stageItems, selection);
     widget.setGuides (snapping, yGuides, xGuides);
-    widget.repaint();
+    widget.repaintShownParts();
 }
 
 void TransformerManager::fitToSelection()

@@ -104,6 +104,11 @@ TransformerWidget::~TransformerWidget()
 
 juce::Array<juce::Point<float>> TransformerWidget::getHandlePoints() const
 {
+    return handlePointsFor (handleSize);
+}
+
+juce::Array<juce::Point<float>> TransformerWidget::handlePointsFor (int size) const
+{
     juce::Array<juce::Point<float>> points;
 
     for (int i = 0; i < 9; ++i)
@@ -121,7 +126,7 @@ juce::Array<juce::Point<float>> TransformerWidget::getHandlePoints() const
     if (! std::isfinite (scale) || scale <= 0.0f)
         scale = 1.0f;
 
-    const auto h = 2.5f * static_cast<float> (handleSize) / scale;
+    const auto h = 2.5f * static_cast<float> (size) / scale;
     const auto grown = frameBounds.expanded (h);
     points.add (juce::Point<float> (grown.getCentreX(), grown.getY()).transformedBy (frameTransform));
     return points;
@@ -193,9 +198,62 @@ void TransformerWidget::updateHandleSize()
     }
 }
 
+juce::RectangleList<int> TransformerWidget::shownArea() const
+{
+    juce::RectangleList<int> area;
+    juce::Rectangle<float> box;
+
+    // What the frame and the handles cover, their lines' width and a unit
+    // more all round.
+    if (isUsableTransform (frameTransform))
+        box = frameBounds.transformedBy (frameTransform);
+
+    if (showHandles)
+    {
+        const auto s = static_cast<float> (handleSizeForZoom()) + 1.0f;
+
+        for (const auto& p : handlePointsFor (handleSizeForZoom()))
+        {
+            const juce::Rectangle<float> handle (p.x - s, p.y - s, 2.0f * s, 2.0f * s);
+            box = box.isEmpty() ? handle : box.getUnion (handle);
+        }
+
+        if (showGuides)
+        {
+            for (auto y : yGuides)
+                if (getWidth() > 0)
+                    area.add ({ 0, truncated ({ 0.0f, y }).y, getWidth(), 1 });
+
+            for (auto x : xGuides)
+                if (getHeight() > 0)
+                    area.add ({ truncated ({ x, 0.0f }).x, 0, 1, getHeight() });
+        }
+    }
+
+    const auto limit = static_cast<float> (largestHandleSize) * 100.0f;
+
+    if (! box.isEmpty() && box.isFinite())
+        area.add (box.expanded (2.0f).getIntersection ({ -limit, -limit, 2.0f * limit, 2.0f * limit }).getSmallestIntegerContainer());
+
+    return area;
+}
+
+void TransformerWidget::repaintShownParts()
+{
+    auto areas = drawnSinceRepaint;
+    const auto now = shownArea();
+    areas.add (now);
+    drawnSinceRepaint = now;
+
+    for (const auto& area : areas)
+        repaint (area);
+}
+
 void TransformerWidget::paint (juce::Graphics& g)
 {
     handleSize = handleSizeForZoom();
+    drawnSinceRepaint.add (shownArea());
+
     const auto points = getHandlePoints();
     const auto s = static_cast<float> (handleSize);
 
@@ -343,6 +401,6 @@ void TransformerWidget::draggerMouseUp (const juce::MouseEvent& e)
         return;
 
     setGuides (false, {}, {});
-    repaint();
+    repaintShownParts();
 }
 } // namespace corvadine

@@ -37,6 +37,15 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
 
+    // Repaints what the widget has drawn since its last such repaint and
+    // what it draws now (the frame with its handles, and the guides), not
+    // the whole stage it covers: every step of a gesture refreshes it.
+    void repaintShownParts();
+
+    // Where paint draws with the widget as it is now, in its coordinates:
+    // the box of the frame and the handles, and each guide line.
+    juce::RectangleList<int> shownArea() const;
+
     void draggerMouseDown (Dragger*, const juce::MouseEvent&) override;
     void draggerMouseDrag (Dragger*, const juce::MouseEvent&) override;
     void draggerMouseUp (const juce::MouseEvent&) override;
@@ -70,6 +79,12 @@ public:
     int activeHandle = -1;
 
 private:
+    // The handle points for a handle size (see getHandlePoints).
+    juce::Array<juce::Point<float>> handlePointsFor (int size) const;
+
+    // What paint may have left on the screen since the last repaintShownParts.
+    juce::RectangleList<int> drawnSinceRepaint;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransformerWidget)
 };
 } // namespace corvadine
