@@ -3,6 +3,8 @@
 #include "stage/StageItem.h"
 
 #include <cmath>
+#include <iterator>
+#include <unordered_set>
 
 namespace corvadine
 {
@@ -40,8 +42,11 @@ void SnapTargets::rebuild (const juce::Array<StageItem*>& stageItems, const juce
 {
     items.clearQuick();
 
+    // A rubber band selects thousands: looked up in a set, not the list.
+    const std::unordered_set<const StageItem*> selected (selection.begin(), selection.end());
+
     for (auto* item : stageItems)
-        if (item != nullptr && ! item->hidden && ! selection.contains (item))
+        if (item != nullptr && ! item->hidden && selected.count (item) == 0)
             items.add (item);
 
     points.clearQuick();
@@ -61,22 +66,53 @@ void SnapTargets::rebuild (const juce::Array<StageItem*>& stageItems, const juce
     for (auto* item : items)
         itemCentres.add (centreOfBoundsInParent (*item).toFloat());
 
+    ++rebuilds;
+
     for (int i = 1; i < items.size(); ++i)
     {
-        auto placed = items[i]->outline;
-        placed.applyTransform (items[i]->getTransform());
-
-        for (juce::PathFlatteningIterator it (placed); it.next();)
-            points.add ({ it.x1, it.y1 });
-
-        const auto box = placed.getBounds();
-        points.add ({ box.getX() + box.getWidth() * 0.5f, box.getY() + box.getHeight() * 0.5f });
+        const auto& placed = placedPointsOf (*items.getUnchecked (i));
+        points.addArray (placed.points.data(), (int) placed.points.size());
     }
+
+    // What items that left the stage without being forgotten kept.
+    if (placedPoints.size() > 2 * (size_t) items.size() + 64)
+        for (auto it = placedPoints.begin(); it != placedPoints.end();)
+            it = it->second.rebuild != rebuilds ? placedPoints.erase (it) : std::next (it);
+}
+
+const SnapTargets::PlacedPoints& SnapTargets::placedPointsOf (const TransformableComponent& item)
+{
+    // Every step of a gesture asks again, and only the selected items move:
+    // the others' points are kept while their outline and transform are the
+    // same (compared whole, so that an item made where a deleted one was is
+    // worked out anew).
+    auto& placed = placedPoints[&item];
+    const auto transform = item.getTransform();
+    placed.rebuild = rebuilds;
+
+    if (placed.valid && placed.transform == transform && placed.outline == item.outline)
+        return placed;
+
+    placed.valid = true;
+    placed.outline = item.outline;
+    placed.transform = transform;
+    placed.points.clear();
+
+    auto path = item.outline;
+    path.applyTransform (transform);
+
+    for (juce::PathFlatteningIterator it (path); it.next();)
+        placed.points.push_back ({ it.x1, it.y1 });
+
+    const auto box = path.getBounds();
+    placed.points.push_back ({ box.getX() + box.getWidth() * 0.5f, box.getY() + box.getHeight() * 0.5f });
+    return placed;
 }
 
 void SnapTargets::forget (const TransformableComponent* item)
 {
     items.removeAllInstancesOf (const_cast<TransformableComponent*> (item));
+    placedPoints.erase (item);
 }
 
 juce::Point<float> SnapTargets::snap (juce::Point<float> p, juce::Array<float>& xGuides, juce::Array<float>& yGuides) const

@@ -2,6 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 namespace corvadine
 {
 class StageItem;
@@ -40,5 +44,23 @@ public:
     // The centre of every target's bounds in its parent, in target order:
     // what the even-spacing rule measures from.
     juce::Array<juce::Point<float>> itemCentres;
+
+private:
+    // An item's vertices and the centre of its box as placed, for the
+    // outline and transform it had when they were worked out.
+    struct PlacedPoints
+    {
+        juce::Path outline;
+        juce::AffineTransform transform;
+        std::vector<juce::Point<float>> points;
+        bool valid = false;
+        // The rebuild that last asked for them.
+        std::uint64_t rebuild = 0;
+    };
+
+    const PlacedPoints& placedPointsOf (const TransformableComponent& item);
+
+    std::unordered_map<const TransformableComponent*, PlacedPoints> placedPoints;
+    std::uint64_t rebuilds = 0;
 };
 } // namespace corvadine
