@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace corvadine
@@ -558,24 +559,28 @@ void FocalSlice::rebuildCoveredButtons()
         return;
     }
 
-    auto belongsTo = [this] (CoveredButton* button, ArenaSlice* slice)
-    {
-        return sliceOfButton (button) == slice && button->getComponentID() == idText (slice->uniqueId);
-    };
-
     // A focal without an area has no frame to show slices in: it covers nothing.
     auto frame = coverage::focalFrame (item->outline, item->getTransform(), item->rotation + item->pendingRotation);
     auto slicesShown = frame.valid ? coveredSlices : juce::Array<ArenaSlice*>();
 
-    juce::Array<CoveredButton*> keep;
+    // A button is kept while its slice is still shown with the id the button
+    // was made for; of several kept for a slice, the last serves it. Looked
+    // up by the slice: a store rebuilds the buttons of every focal, and
+    // matching each button against each covered slice made it quadratic.
+    const std::unordered_set<ArenaSlice*> shown (slicesShown.begin(), slicesShown.end());
+    std::unordered_set<CoveredButton*> keep;
+    std::unordered_map<ArenaSlice*, CoveredButton*> buttonOf;
 
-    for (auto* slice : slicesShown)
-        for (auto* button : coveredButtons)
-            if (belongsTo (button, slice))
-                keep.add (button);
+    for (auto* button : coveredButtons)
+        if (auto* slice = sliceOfButton (button); slice != nullptr && shown.count (slice) > 0
+                                                  && button->getComponentID() == idText (slice->uniqueId))
+        {
+            keep.insert (button);
+            buttonOf[slice] = button;
+        }
 
     for (int i = coveredButtons.size(); --i >= 0;)
-        if (! keep.contains (coveredButtons[i]))
+        if (keep.count (coveredButtons[i]) == 0)
             deleteButton (coveredButtons[i]);
 
     for (auto* slice : slicesShown)
@@ -584,11 +589,8 @@ void FocalSlice::rebuildCoveredButtons()
         if (sliceItem == nullptr)
             continue;
 
-        CoveredButton* button = nullptr;
-
-        for (auto* kept : keep)
-            if (belongsTo (kept, slice))
-                button = kept;
+        auto& button = buttonOf[slice];
+        auto shape = coverage::buttonShape (coverage::shapeInFrame (sliceItem->outline, sliceItem->getTransform(), frame));
 
         if (button == nullptr)
         {
@@ -599,6 +601,11 @@ void FocalSlice::rebuildCoveredButtons()
             button->setName (sliceItem->getName());
             item->coveredButtons.addIfNotAlreadyThere (button);
             button->setVisible (true);
+
+            // Placed before it joins the focal's item: moved inside the
+            // window, it would ask the X server whether the window is
+            // minimised and wait for the answer (see LookInspector::setLook).
+            button->setBounds (shape.bounds);
             item->addChildComponent (button);
 
             if (item->overlay != nullptr)
@@ -609,12 +616,18 @@ void FocalSlice::rebuildCoveredButtons()
             buttonSlices[button] = slice;
         }
 
-        auto shape = coverage::buttonShape (coverage::shapeInFrame (sliceItem->outline, sliceItem->getTransform(), frame));
         button->setBounds (shape.bounds);
-        button->shape = shape.shape;
         button->shapeInFocal = shape.inFrame;
-        button->focalSelected = item->selected;
-        button->repaint();
+
+        // A change of bounds or toggle state repaints the button itself; a
+        // new shape or look within the same bounds is repainted here.
+        if (button->shape != shape.shape || button->focalSelected != item->selected)
+        {
+            button->shape = shape.shape;
+            button->focalSelected = item->selected;
+            button->repaint();
+        }
+
         button->setToggleState (! isExcluded (slice->uniqueId), juce::dontSendNotification);
     }
 
@@ -623,8 +636,18 @@ void FocalSlice::rebuildCoveredButtons()
         ByShapeArea order;
         coveredButtons.sort (order, true);
 
-        for (auto* button : coveredButtons)
-            button->toBack();
+        // Each sent to the back, smallest first: the largest ends at the
+        // back. Buttons already in that order (a store that changed no
+        // shape) are left where they are, as the sends would leave them.
+        const auto count = coveredButtons.size();
+        bool inOrder = item->getNumChildComponents() >= count;
+
+        for (int i = 0; inOrder && i < count; ++i)
+            inOrder = item->getChildComponent (i) == coveredButtons.getUnchecked (count - 1 - i);
+
+        if (! inOrder)
+            for (auto* button : coveredButtons)
+                button->toBack();
     }
 }
 
