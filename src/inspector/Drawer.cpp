@@ -57,12 +57,20 @@ Drawer::Drawer()
 
 Drawer::~Drawer()
 {
+    leaveParent();
+
     // The content goes first, so the viewport never refers to a deleted component.
     viewport->setViewedComponent (nullptr, false);
     content.reset();
     viewport.reset();
     cogButton.reset();
     closeButton.reset();
+}
+
+void Drawer::leaveParent()
+{
+    if (auto* parent = getParentComponent())
+        parent->removeChildComponent (this);
 }
 
 void Drawer::addListener (Listener* listener)

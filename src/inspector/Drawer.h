@@ -92,6 +92,13 @@ protected:
     bool sendClicked();
     bool sendCloseClicked();
 
+    // Takes the drawer out of its parent, as deleting it would, before what
+    // it holds is deleted. On Linux every component taken out of a parent in
+    // a window asks the X server whether the window is minimised and waits
+    // for the answer; taken out first, the drawer's own parts (and a list of
+    // hundreds of slice toggles) leave no window and ask nothing.
+    void leaveParent();
+
 private:
     // Stacks the content's children top to bottom; returns their total height.
     int stackContent();

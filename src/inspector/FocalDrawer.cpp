@@ -48,6 +48,7 @@ FocalDrawer::FocalDrawer (FocalSlice* focalToShow)
 
 FocalDrawer::~FocalDrawer()
 {
+    leaveParent();
     sliceDrawers.clear (true);
     slicesDrawer.reset();
 }
@@ -77,6 +78,14 @@ void FocalDrawer::rebuildSliceDrawers()
 
     const std::unordered_set<ArenaSlice*> activeSet (active.begin(), active.end());
 
+    // Where the layout below stacks a toggle that joins the list: after all
+    // there are.
+    auto& list = *slicesDrawer->content;
+    int listEnd = 0;
+
+    for (auto* child : list.getChildren())
+        listEnd += child->getHeight();
+
     for (int i = 0; i < visible.size(); ++i)
     {
         auto* slice = visible.getUnchecked (i);
@@ -86,6 +95,13 @@ void FocalDrawer::rebuildSliceDrawers()
         {
             toggle = sliceDrawers.add (new Drawer());
             toggle->addListener (this);
+
+            // Placed before it joins, where the layout would put it: a
+            // component moved inside a window asks the X server whether the
+            // window is minimised, and waits for the answer, hundreds of
+            // times for a focal over hundreds of slices.
+            toggle->setBounds (0, listEnd, list.getWidth(), toggle->getHeight());
+            listEnd += toggle->getHeight();
         }
         else
         {

@@ -170,6 +170,11 @@ void LookInspector::setLook (Look* look, bool selectLast)
     if (look != nullptr)
     {
         int n = 1;
+        auto& stack = *lookDrawer->content;
+        int stackEnd = 0;
+
+        for (auto* child : stack.getChildren())
+            stackEnd += child->getHeight();
 
         for (auto* focal : look->focals)
         {
@@ -177,12 +182,28 @@ void LookInspector::setLook (Look* look, bool selectLast)
             drawer->addListener (static_cast<Drawer::Listener*> (this));
             drawer->addListener (static_cast<FocalDrawer::Listener*> (this));
             drawer->setName ("Focal " + juce::String (n++));
-            lookDrawer->content->addAndMakeVisible (drawer);
+
+            // Given its place and width in the stack, and its slice toggles,
+            // before it joins the window: on Linux every component moved or
+            // taken out inside a window asks the X server whether the window
+            // is minimised and waits for the answer, and a focal over
+            // hundreds of slices has hundreds of toggles.
+            drawer->setBounds (0, stackEnd, stack.getWidth(), drawer->getHeight());
+            stackEnd += drawer->getHeight();
+            drawer->rebuildSliceDrawers();
         }
+
+        for (auto* drawer : focalDrawers)
+            stack.addAndMakeVisible (drawer);
     }
 
+    // Each drawer's list laid out as a new list is, in the window: the
+    // enclosing drawers follow and scroll to it.
     for (auto* drawer : focalDrawers)
-        drawer->rebuildSliceDrawers();
+    {
+        drawer->slicesDrawer->updateLayout();
+        drawer->updateLayout();
+    }
 
     lookDrawer->updateLayout();
 
