@@ -16,6 +16,28 @@ juce::String SliceStageItem::positionText (juce::Rectangle<int> b)
     return juce::Point<int> (b.getX() + b.getWidth() / 2 - 50000, b.getY() + b.getHeight() / 2 - 5000).toString();
 }
 
+void SliceStageItem::drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, LaidOutText& laidOut)
+{
+    if (text.isEmpty() || ! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
+
+    const auto& font = g.getCurrentFont();
+
+    if (! laidOut.made || laidOut.text != text || laidOut.font != font || laidOut.area != area)
+    {
+        laidOut.glyphs.clear();
+        laidOut.glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, area.getWidth(), true);
+        laidOut.glyphs.justifyGlyphs (0, laidOut.glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
+                                      area.getHeight(), juce::Justification::centred);
+        laidOut.text = text;
+        laidOut.font = font;
+        laidOut.area = area;
+        laidOut.made = true;
+    }
+
+    laidOut.glyphs.draw (g);
+}
+
 void SliceStageItem::paint (juce::Graphics& g)
 {
     auto w = (float) getWidth();
@@ -33,13 +55,35 @@ void SliceStageItem::paint (juce::Graphics& g)
     g.fillPath (outline, toBounds);
 
     g.setColour (selected ? purple : yellow);
-    g.strokePath (outline, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt), toBounds);
+
+    const juce::PathStrokeType strokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+
+    if (stroke.width != getWidth() || stroke.height != getHeight() || stroke.outline != outline)
+    {
+        // What Graphics::strokePath fills. The accuracy it passes (the
+        // zoom) only matters for curves, which setOutline never makes.
+        stroke.path.clear();
+        strokeType.createStrokedPath (stroke.path, outline, toBounds, 1.0f);
+        stroke.outline = outline;
+        stroke.width = getWidth();
+        stroke.height = getHeight();
+        stroke.straight = true;
+
+        for (juce::Path::Iterator it (outline); it.next();)
+            if (it.elementType == juce::Path::Iterator::quadraticTo || it.elementType == juce::Path::Iterator::cubicTo)
+                stroke.straight = false;
+    }
+
+    if (stroke.straight)
+        g.fillPath (stroke.path);
+    else
+        g.strokePath (outline, strokeType, toBounds);
 
     g.setFont (g.getCurrentFont().withHeight (32.0f));
 
     if (hovered && ! selected)
     {
-        g.drawText (getName(), juce::Rectangle<float> (0, 0, w, h), juce::Justification::centred, true);
+        drawCentredText (g, getName(), juce::Rectangle<float> (0, 0, w, h), nameText);
         return;
     }
 
@@ -48,11 +92,11 @@ void SliceStageItem::paint (juce::Graphics& g)
 
     if (getHeight() < 64)
     {
-        g.drawText (getName(), juce::Rectangle<float> (0, 0, w, h), juce::Justification::centred, true);
+        drawCentredText (g, getName(), juce::Rectangle<float> (0, 0, w, h), nameText);
         return;
     }
 
-    g.drawText (getName(), juce::Rectangle<float> (0, -16, w, h), juce::Justification::centred, true);
-    g.drawText (positionText (getBoundsInParent()), juce::Rectangle<float> (0, 16, w, h), juce::Justification::centred, true);
+    drawCentredText (g, getName(), juce::Rectangle<float> (0, -16, w, h), nameText);
+    drawCentredText (g, positionText (getBoundsInParent()), juce::Rectangle<float> (0, 16, w, h), positionLabel);
 }
 } // namespace corvadine

@@ -21,6 +21,38 @@ public:
     static juce::String positionText (juce::Rectangle<int> boundsInParent);
 
 private:
+    // A text laid out as Graphics::drawText lays it out (curtailed with an
+    // ellipsis, centred), kept while its text, font and area stay the same:
+    // JUCE keeps the last 128 layouts of all texts, and a stage with
+    // thousands of slices selected draws thousands of names and positions.
+    struct LaidOutText
+    {
+        juce::String text;
+        juce::Font font;
+        juce::Rectangle<float> area;
+        juce::GlyphArrangement glyphs;
+        bool made = false;
+    };
+
+    // What g.drawText (text, area, centred, true) draws.
+    static void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, LaidOutText& laidOut);
+
+    LaidOutText nameText, positionLabel;
+
+    // The outline's stroke as Graphics::strokePath makes it for the item's
+    // size, kept while the outline and the size stay the same (an outline of
+    // straight lines strokes the same at every zoom).
+    struct Stroke
+    {
+        juce::Path outline;
+        int width = -1;
+        int height = -1;
+        juce::Path path;
+        bool straight = false;
+    };
+
+    Stroke stroke;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliceStageItem)
 };
 } // namespace corvadine

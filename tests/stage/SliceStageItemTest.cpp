@@ -164,3 +164,104 @@ TEST (SliceStageItem, TextsFollowHoverSelectionAndTheSixtyFourUnitHeight)
         EXPECT_LT (tallName.meanY, lowAll.meanY - 6.0f);
     }
 }
+
+namespace
+{
+// The item's drawing made with Graphics' own calls, as it was before the
+// item kept its stroke and its texts' layout between paints.
+void drawWithPlainCalls (juce::Graphics& g, SliceStageItem& item)
+{
+    const auto w = (float) item.getWidth(), h = (float) item.getHeight();
+    const auto box = item.outline.getBounds();
+    juce::AffineTransform toBounds;
+
+    if (box.getWidth() > 0.0f && box.getHeight() > 0.0f)
+        toBounds = juce::AffineTransform::translation (-box.getX(), -box.getY()).scaled (w / box.getWidth(), h / box.getHeight());
+
+    const juce::Colour purple (0xff8207c6), yellow (0xffdfdf17);
+    g.setColour (item.selected ? yellow.withAlpha ((juce::uint8) 0xe6) : purple.withAlpha ((juce::uint8) 0x80));
+    g.fillPath (item.outline, toBounds);
+    g.setColour (item.selected ? purple : yellow);
+    g.strokePath (item.outline, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt), toBounds);
+    g.setFont (g.getCurrentFont().withHeight (32.0f));
+
+    if (item.hovered && ! item.selected)
+        g.drawText (item.getName(), juce::Rectangle<float> (0, 0, w, h), juce::Justification::centred, true);
+    else if (item.selected && item.getHeight() < 64)
+        g.drawText (item.getName(), juce::Rectangle<float> (0, 0, w, h), juce::Justification::centred, true);
+    else if (item.selected)
+    {
+        g.drawText (item.getName(), juce::Rectangle<float> (0, -16, w, h), juce::Justification::centred, true);
+        g.drawText (SliceStageItem::positionText (item.getBoundsInParent()), juce::Rectangle<float> (0, 16, w, h),
+                    juce::Justification::centred, true);
+    }
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+} // namespace
+
+// The stroke and the texts' layout that the item keeps between paints draw
+// what Graphics' own calls draw, pixel for pixel, at every scale and turn,
+// selected or hovered, and after the outline, the size or the name changed.
+TEST (SliceStageItem, DrawsWhatGraphicsOwnCallsDraw)
+{
+    OnStage s (600, 200, { 321, -45 });
+    auto& item = s.item;
+
+    const auto compare = [&] (const char* what)
+    {
+        for (auto scale : { 0.07f, 0.3f, 1.0f, 2.5f })
+        {
+            const auto drawn = item.createComponentSnapshot (item.getLocalBounds(), true, scale);
+            juce::Image plain (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), true);
+            {
+                // As the snapshot is drawn.
+                juce::Graphics g (plain);
+
+                if (drawn.getWidth() != item.getWidth() || drawn.getHeight() != item.getHeight())
+                    g.addTransform (juce::AffineTransform::scale ((float) drawn.getWidth() / (float) item.getWidth(),
+                                                                  (float) drawn.getHeight() / (float) item.getHeight()));
+
+                drawWithPlainCalls (g, item);
+            }
+
+            EXPECT_TRUE (samePixels (drawn, plain)) << what << " at scale " << scale;
+        }
+    };
+
+    compare ("plain");
+    item.hovered = true;
+    compare ("hovered");
+    item.setSelected (true);
+    compare ("selected");
+    compare ("selected, drawn again");
+
+    juce::Array<juce::Point<float>> star;
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto angle = juce::MathConstants<float>::twoPi * (float) i / 10.0f;
+        const auto radius = i % 2 == 0 ? 300.0f : 140.0f;
+        star.add ({ 300.0f + radius * std::cos (angle), 200.0f + radius * std::sin (angle) });
+    }
+
+    item.setOutline (star, 0.4f);
+    compare ("a turned star");
+    item.setName ("Slice 12");
+    compare ("renamed");
+    item.setOutline (star, -1.1f);
+    compare ("turned the other way");
+    item.hovered = false;
+    item.setSelected (false);
+    compare ("neither hovered nor selected");
+}
