@@ -65,7 +65,7 @@ StagePainter::~StagePainter() = default;
 void StagePainter::forgetAreas()
 {
     areasSincePaint = 0;
-    asked = {};
+    gathered = {};
     passedOn = {};
 }
 
@@ -103,7 +103,6 @@ bool StagePainter::invalidate (const juce::Rectangle<int>& requested)
     // shape's antialiasing touched: every area passes on grown by a few
     // pixels.
     const auto area = requested.expanded (marginUnits()).getIntersection (stage.getLocalBounds());
-    asked = asked.isEmpty() ? area : asked.getUnion (area);
 
     if (++areasSincePaint <= separateAreasPerPaint)
     {
@@ -118,7 +117,8 @@ bool StagePainter::invalidate (const juce::Rectangle<int>& requested)
 
     // Grown by half its size each way, so that a burst spread over the
     // stage passes on a few growing areas, not one for each of its items.
-    passedOn = asked.expanded (asked.getWidth() / 2, asked.getHeight() / 2).getIntersection (stage.getLocalBounds());
+    gathered = gathered.isEmpty() ? area : gathered.getUnion (area);
+    passedOn = gathered.expanded (gathered.getWidth() / 2, gathered.getHeight() / 2).getIntersection (stage.getLocalBounds());
     passOn (passedOn);
     return false;
 }

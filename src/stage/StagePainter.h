@@ -25,9 +25,9 @@ namespace corvadine
 // edge. A step that changes thousands of items (every slice locked or
 // unlocked by a mode switch, or selected by a rubber band) asks for as many
 // small areas; JUCE keeps them all in a list and turns that list into a clip
-// for every child painted. The first few areas after each paint pass on as
-// they are; past those, one area covering all of them does (grown ahead of
-// them, so that it is passed on again only a few times).
+// for every child painted. The first few dozen areas after each paint pass
+// on as they are; past those, one area covering the rest does (grown ahead
+// of them, so that it is passed on again only a few times).
 class StagePainter final : public juce::CachedComponentImage
 {
 public:
@@ -39,8 +39,10 @@ public:
     bool invalidate (const juce::Rectangle<int>& area) override;
     void releaseResources() override {}
 
-    // Areas that pass on one by one after a paint, before the rest are gathered.
-    static constexpr int separateAreasPerPaint = 16;
+    // Areas that pass on one by one after a paint, before the rest are
+    // gathered (a drag step asks for a few dozen: the item, the gizmo's
+    // frame, guides and handles, old and new).
+    static constexpr int separateAreasPerPaint = 64;
 
     // How far the clip around a transformed child reaches beyond its box,
     // in device pixels.
@@ -59,9 +61,9 @@ private:
 
     juce::Component& stage;
     int areasSincePaint = 0;
-    // Every area asked for since the last paint, and the one area passed on
-    // for them once there were too many.
-    juce::Rectangle<int> asked;
+    // The areas asked for since the last paint beyond those passed on one
+    // by one, and the one area passed on for them.
+    juce::Rectangle<int> gathered;
     juce::Rectangle<int> passedOn;
     bool passingOn = false;
 
