@@ -579,18 +579,63 @@ void FocalSlice::rebuildCoveredButtons()
             buttonOf[slice] = button;
         }
 
+    // Where each shown slice's button goes.
+    std::vector<coverage::ButtonShape> shapes;
+    shapes.reserve ((size_t) slicesShown.size());
+    int changes = coveredButtons.size() - (int) keep.size();
+
+    for (auto* slice : slicesShown)
+    {
+        auto* sliceItem = slice->getStageItem();
+        shapes.push_back (sliceItem != nullptr ? coverage::buttonShape (coverage::shapeInFrame (sliceItem->outline, sliceItem->getTransform(), frame))
+                                               : coverage::ButtonShape());
+        const auto* button = buttonOf[slice];
+
+        if (sliceItem != nullptr && (button == nullptr || button->getBounds() != shapes.back().bounds))
+            ++changes;
+    }
+
+    // Every button moves when the focal moves. A component moved or taken
+    // out inside a shown window asks the X server whether the window is
+    // minimised, and waits for the answer, once for each component: hundreds
+    // of times a drag step for a focal over hundreds of slices. While many
+    // buttons change, the item is hidden (and repainted whole when shown
+    // again), unless something in it holds the keyboard focus, which hiding
+    // would take.
+    struct HiddenWhileChanging
+    {
+        HiddenWhileChanging (juce::Component& c, bool wanted)
+            : component (c), hidden (wanted && c.isVisible() && ! c.hasKeyboardFocus (true))
+        {
+            if (hidden)
+                component.setVisible (false);
+        }
+
+        ~HiddenWhileChanging()
+        {
+            if (hidden)
+                component.setVisible (true);
+        }
+
+        juce::Component& component;
+        const bool hidden;
+    };
+
+    const HiddenWhileChanging quiet (*item, changes > 8);
+
     for (int i = coveredButtons.size(); --i >= 0;)
         if (keep.count (coveredButtons[i]) == 0)
             deleteButton (coveredButtons[i]);
 
-    for (auto* slice : slicesShown)
+    for (int i = 0; i < slicesShown.size(); ++i)
     {
+        auto* slice = slicesShown.getUnchecked (i);
         auto* sliceItem = slice->getStageItem();
         if (sliceItem == nullptr)
             continue;
 
         auto& button = buttonOf[slice];
-        auto shape = coverage::buttonShape (coverage::shapeInFrame (sliceItem->outline, sliceItem->getTransform(), frame));
+        const auto& shape = shapes[(size_t) i];
 
         if (button == nullptr)
         {
@@ -602,9 +647,7 @@ void FocalSlice::rebuildCoveredButtons()
             item->coveredButtons.addIfNotAlreadyThere (button);
             button->setVisible (true);
 
-            // Placed before it joins the focal's item: moved inside the
-            // window, it would ask the X server whether the window is
-            // minimised and wait for the answer (see LookInspector::setLook).
+            // Placed before it joins the focal's item (see above).
             button->setBounds (shape.bounds);
             item->addChildComponent (button);
 
