@@ -60,13 +60,12 @@ void SnapTargets::rebuild (const juce::Array<StageItem*>& stageItems, const juce
         return;
     }
 
-    centre = centreOfBoundsInParent (*items.getFirst());
+    ++rebuilds;
+    centre = placedPointsOf (*items.getFirst()).centre;
     points.add (centre.toFloat());
 
     for (auto* item : items)
-        itemCentres.add (centreOfBoundsInParent (*item).toFloat());
-
-    ++rebuilds;
+        itemCentres.add (placedPointsOf (*item).centre.toFloat());
 
     for (int i = 1; i < items.size(); ++i)
     {
@@ -90,12 +89,14 @@ const SnapTargets::PlacedPoints& SnapTargets::placedPointsOf (const Transformabl
     const auto transform = item.getTransform();
     placed.rebuild = rebuilds;
 
-    if (placed.valid && placed.transform == transform && placed.outline == item.outline)
+    if (placed.valid && placed.transform == transform && placed.bounds == item.getBounds() && placed.outline == item.outline)
         return placed;
 
     placed.valid = true;
     placed.outline = item.outline;
     placed.transform = transform;
+    placed.bounds = item.getBounds();
+    placed.centre = centreOfBoundsInParent (item);
     placed.points.clear();
 
     auto path = item.outline;

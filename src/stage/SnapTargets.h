@@ -46,12 +46,15 @@ public:
     juce::Array<juce::Point<float>> itemCentres;
 
 private:
-    // An item's vertices and the centre of its box as placed, for the
-    // outline and transform it had when they were worked out.
+    // An item's vertices and the centre of its box as placed, and the centre
+    // of its bounds in its parent, for the outline, transform and bounds it
+    // had when they were worked out.
     struct PlacedPoints
     {
         juce::Path outline;
         juce::AffineTransform transform;
+        juce::Rectangle<int> bounds;
+        juce::Point<int> centre;
         std::vector<juce::Point<float>> points;
         bool valid = false;
         // The rebuild that last asked for them.

@@ -198,6 +198,11 @@ void TransformerManager::commitTransform()
 
 void TransformerManager::updateWidget()
 {
+    refreshWidget (true);
+}
+
+void TransformerManager::refreshWidget (bool gatherSnapTargets)
+{
     bool handles = false;
 
     for (auto* item : selection)
@@ -221,7 +226,9 @@ void TransformerManager::updateWidget()
         widget.grabKeyboardFocus();
     }
 
-    snapTargets.rebuild (stageItems, selection);
+    if (gatherSnapTargets)
+        snapTargets.rebuild (stageItems, selection);
+
     widget.setGuides (snapping, yGuides, xGuides);
     widget.repaintShownParts();
 }
@@ -333,7 +340,8 @@ void TransformerManager::moveSelection (juce::Point<int> delta, bool nudge)
         if (applyAll ({ { this, frameFor (d - o) } }))
             d -= o;
 
-        updateWidget();
+        // Only the frame moved since the targets were gathered.
+        refreshWidget (false);
     }
 
     const auto shift = AffineTransform::translation (d.x, d.y);
@@ -429,7 +437,8 @@ void TransformerManager::scaleSelection (int handle, float angle, int distance)
             yGuides.clearQuick();
         }
 
-        updateWidget();
+        // Only the frame changed since the targets were gathered.
+        refreshWidget (false);
     }
 
     // Several items are scaled in stage coordinates, one in its own.

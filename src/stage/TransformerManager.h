@@ -75,6 +75,8 @@ public:
     bool snapping = false;
 
 private:
+    // updateWidget, with the snap targets gathered again or kept as they are.
+    void refreshWidget (bool gatherSnapTargets);
     void commitOwnPlacement();
     // Gives every selected item the placement made from its committed one,
     // then reports the step.
