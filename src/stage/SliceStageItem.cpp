@@ -79,7 +79,13 @@ void SliceStageItem::paint (juce::Graphics& g)
     else
         g.strokePath (outline, strokeType, toBounds);
 
-    g.setFont (g.getCurrentFont().withHeight (32.0f));
+    // Texts a few pixels tall on the screen are left out: nobody reads
+    // them, and with thousands of slices selected their glyphs were most
+    // of every repaint (each turned glyph is made anew as a shape).
+    if (textHeight * g.getInternalContext().getPhysicalPixelScaleFactor() < minimumTextPixels)
+        return;
+
+    g.setFont (g.getCurrentFont().withHeight (textHeight));
 
     if (hovered && ! selected)
     {

@@ -6,7 +6,8 @@ namespace corvadine
 {
 // A host slice on the stage: its outline filled and stroked in purple and
 // yellow, its name while hovered or selected, and while selected (and tall
-// enough) its position relative to the stage centre.
+// enough) its position relative to the stage centre; the texts only where
+// they stand at least a few pixels tall on the screen.
 class SliceStageItem : public StageItem
 {
 public:
@@ -19,6 +20,12 @@ public:
     // The centre of the item's bounds on the stage, relative to the stage
     // centre, as "x, y".
     static juce::String positionText (juce::Rectangle<int> boundsInParent);
+
+    // The texts' height in the item's units, and the least height on the
+    // screen (in device pixels, the item's mean scale) at which they are
+    // drawn.
+    static constexpr float textHeight = 32.0f;
+    static constexpr float minimumTextPixels = 3.0f;
 
 private:
     // A text laid out as Graphics::drawText lays it out (curtailed with an

@@ -168,7 +168,8 @@ TEST (SliceStageItem, TextsFollowHoverSelectionAndTheSixtyFourUnitHeight)
 namespace
 {
 // The item's drawing made with Graphics' own calls, as it was before the
-// item kept its stroke and its texts' layout between paints.
+// item kept its stroke and its texts' layout between paints (texts less
+// than SliceStageItem::minimumTextPixels tall on the screen left out).
 void drawWithPlainCalls (juce::Graphics& g, SliceStageItem& item)
 {
     const auto w = (float) item.getWidth(), h = (float) item.getHeight();
@@ -183,6 +184,10 @@ void drawWithPlainCalls (juce::Graphics& g, SliceStageItem& item)
     g.fillPath (item.outline, toBounds);
     g.setColour (item.selected ? purple : yellow);
     g.strokePath (item.outline, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt), toBounds);
+
+    if (32.0f * g.getInternalContext().getPhysicalPixelScaleFactor() < SliceStageItem::minimumTextPixels)
+        return;
+
     g.setFont (g.getCurrentFont().withHeight (32.0f));
 
     if (item.hovered && ! item.selected)
@@ -221,7 +226,7 @@ TEST (SliceStageItem, DrawsWhatGraphicsOwnCallsDraw)
 
     const auto compare = [&] (const char* what)
     {
-        for (auto scale : { 0.07f, 0.3f, 1.0f, 2.5f })
+        for (auto scale : { 0.07f, 0.1f, 0.3f, 1.0f, 2.5f })
         {
             const auto drawn = item.createComponentSnapshot (item.getLocalBounds(), true, scale);
             juce::Image plain (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), true);
