@@ -1,5 +1,7 @@
 #include "stage/StagePainter.h"
 
+#include "stage/SliceStageItem.h"
+
 #include <cmath>
 
 namespace corvadine
@@ -41,6 +43,21 @@ bool clipObscuredRegions (const juce::Component& component, juce::Graphics& g, j
     }
 
     return clipped;
+}
+
+// Whether JUCE would draw the component with its own paint alone: no
+// cached image, effect or transparency of its own and no child shown.
+bool drawsAlone (const juce::Component& component)
+{
+    if (component.getCachedComponentImage() != nullptr || component.getComponentEffect() != nullptr
+        || component.getAlpha() < 1.0f)
+        return false;
+
+    for (int i = component.getNumChildComponents(); --i >= 0;)
+        if (component.getChildComponent (i)->isVisible())
+            return false;
+
+    return true;
 }
 
 // What JUCE does to paint a child once its transform and clip are set.
@@ -144,6 +161,11 @@ void StagePainter::paint (juce::Graphics& g)
             stage.paint (g);
     }
 
+    // Device pixels per stage unit; far beyond what a zoom gives, children
+    // are clipped as JUCE clips them.
+    const auto margin = clipMarginPixels / g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto marginUnits = std::isfinite (margin) && margin > 0.0f && margin < 1.0e6f ? (int) std::ceil (margin) + 2 : 0;
+
     for (int i = 0; i < stage.getNumChildComponents(); ++i)
     {
         auto& child = *stage.getChildComponent (i);
@@ -153,7 +175,7 @@ void StagePainter::paint (juce::Graphics& g)
 
         if (child.isTransformed())
         {
-            paintChild (child, g, clipBounds);
+            paintChild (child, g, clipBounds, marginUnits);
         }
         else if (clipBounds.intersects (child.getBounds()))
         {
@@ -188,7 +210,7 @@ void StagePainter::paint (juce::Graphics& g)
     stage.paintOverChildren (g);
 }
 
-void StagePainter::paintChild (juce::Component& child, juce::Graphics& g, juce::Rectangle<int> clipBounds)
+void StagePainter::paintChild (juce::Component& child, juce::Graphics& g, juce::Rectangle<int> clipBounds, int margin)
 {
     // A child that draws beyond its bounds is clipped by nothing but the
     // area being painted, as JUCE does.
@@ -203,27 +225,40 @@ void StagePainter::paintChild (juce::Component& child, juce::Graphics& g, juce::
         return;
     }
 
-    // Device pixels per stage unit; far beyond what a zoom gives, the child
-    // is clipped as JUCE clips it.
-    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto margin = clipMarginPixels / pixelScale;
-    const auto usable = std::isfinite (margin) && margin > 0.0f && margin < 1.0e6f;
+    const auto transform = child.getTransform();
 
     // The child's box on the stage holds everything it draws (the box is
     // rounded to whole units, hence the units beyond the margin).
-    const auto box = child.getBoundsInParent().expanded ((int) std::ceil (margin) + 2);
+    const auto box = child.getBoundsInParent().expanded (margin);
 
-    if (usable && ! clipBounds.intersects (box))
+    if (margin > 0 && ! clipBounds.intersects (box))
         return;
 
     const juce::Graphics::ScopedSaveState saved (g);
 
-    if (usable && ! g.reduceClipRegion (box))
+    // Clipped to an unturned child's bounds, the clip is a rectangle within
+    // that box already; a turned child's outline is cut from a clip cut to
+    // the box first.
+    const auto turned = transform.mat01 != 0.0f || transform.mat10 != 0.0f;
+
+    if (margin > 0 && turned && ! g.reduceClipRegion (box))
         return;
 
-    g.addTransform (child.getTransform());
+    g.addTransform (transform);
 
-    if (g.reduceClipRegion (child.getBounds()))
-        paintWithinParentContext (child, g);
+    if (! g.reduceClipRegion (child.getBounds()))
+        return;
+
+    // A slice draws itself alone: JUCE's steps around its paint (saving the
+    // state once more, its hidden buttons, its children's overlay) leave
+    // the same pixels.
+    if (auto* slice = dynamic_cast<SliceStageItem*> (&child); slice != nullptr && drawsAlone (*slice))
+    {
+        g.setOrigin (child.getPosition());
+        slice->paint (g);
+        return;
+    }
+
+    paintWithinParentContext (child, g);
 }
 } // namespace corvadine

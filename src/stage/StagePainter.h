@@ -18,7 +18,9 @@ namespace corvadine
 // every fill inside such a clip is as tall again, so that with the whole
 // window to paint each turned slice cost as much as a window of its own.
 // Everything a child draws lies inside its box, so the smaller clip leaves
-// every pixel as it was.
+// every pixel as it was. A slice with nothing shown inside it is drawn by
+// its own paint alone, without the steps JUCE takes around it (which change
+// nothing for it).
 //
 // Repaints: every area asked for passes on grown by a pixel or two, which
 // JUCE's rounding on the way up may otherwise cut from a moved item's
@@ -46,7 +48,7 @@ public:
 
     // How far the clip around a transformed child reaches beyond its box,
     // in device pixels.
-    static constexpr float clipMarginPixels = 4.0f;
+    static constexpr float clipMarginPixels = 2.0f;
 
     // How far a repaint reaches beyond the area asked for, in pixels of the
     // view that shows the stage.
@@ -56,7 +58,7 @@ private:
     int marginUnits() const;
     void passOn (juce::Rectangle<int> area);
 
-    void paintChild (juce::Component& child, juce::Graphics& g, juce::Rectangle<int> clipBounds);
+    void paintChild (juce::Component& child, juce::Graphics& g, juce::Rectangle<int> clipBounds, int marginUnits);
     void forgetAreas();
 
     juce::Component& stage;
