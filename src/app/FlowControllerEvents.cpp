@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -52,12 +53,33 @@ void FlowController::syncLockButtons()
 
     std::stable_sort (changing.begin(), changing.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
+    // The sends to the back and front are taken by the stage in one step
+    // (see StageComponent::StackingBatch); around the guide's click, whose
+    // report selects or deselects it here, the sends before it are taken
+    // first, so that the stage ends as one send after the other leaves it.
+    auto* guide = backgroundGuide != nullptr ? backgroundGuide->getStageItem() : nullptr;
+    auto* batchedStage = stageWatch.getComponent();
+    std::optional<StageComponent::StackingBatch> batch;
+
+    if (batchedStage != nullptr)
+        batch.emplace (*batchedStage);
+
     for (auto& [order, item] : changing)
     {
+        if (item == nullptr || item->lockButton->getToggleState() == item->locked)
+            continue;
+
+        const auto isGuide = item.getComponent() == guide;
+
+        if (isGuide)
+            batch.reset();
+
         // The button's own handling runs as a click's would: toggle state,
         // remove button, order, and the lock report to the item's listeners.
-        if (item != nullptr && item->lockButton->getToggleState() != item->locked)
-            item->lockButton->setToggleState (item->locked, juce::sendNotificationSync);
+        item->lockButton->setToggleState (item->locked, juce::sendNotificationSync);
+
+        if (isGuide && batchedStage != nullptr)
+            batch.emplace (*batchedStage);
     }
 }
 

@@ -49,6 +49,12 @@ public:
         return true;
     }
 
+    // Gives a key that is there another value.
+    void set (const juce::Component* key, int value)
+    {
+        find (key).second = value;
+    }
+
     // The key's value, or nullptr when it is not there.
     const int* lookUp (const juce::Component* key) const
     {
@@ -468,6 +474,69 @@ void StageComponent::restack()
 
     for (auto* child : getChildren())
         place (child);
+
+    order.insert (order.end(), front.begin(), front.end());
+    moveChildrenInto (*this, order);
+}
+
+StageComponent::StackingBatch::StackingBatch (StageComponent& stageToBatch)
+    : stage (stageToBatch)
+{
+    ++stage.stackingBatches;
+}
+
+StageComponent::StackingBatch::~StackingBatch()
+{
+    if (--stage.stackingBatches == 0)
+        stage.takeDeferredOrder();
+}
+
+bool StageComponent::deferSend (StageItem& item, bool toBack)
+{
+    if (stackingBatches <= 0 || item.getParentComponent() != this)
+        return false;
+
+    deferredSends.emplace_back (&item, toBack);
+    return true;
+}
+
+void StageComponent::takeDeferredOrder()
+{
+    auto sends = std::move (deferredSends);
+    deferredSends.clear();
+
+    if (sends.empty())
+        return;
+
+    // What the sends leave, one after the other: the children last sent to
+    // the back before all others, the latest sent first; then the children
+    // not sent, in their order; then those last sent to the front, the
+    // latest sent last. (No child of the stage stays always on top.)
+    PointerTable lastSend (sends.size());
+
+    for (size_t i = 0; i < sends.size(); ++i)
+        if (auto* child = sends[i].first.getComponent(); child != nullptr && child->getParentComponent() == this)
+            if (! lastSend.insert (child, (int) i))
+                lastSend.set (child, (int) i);
+
+    std::vector<juce::Component*> back, front, order;
+    order.reserve ((size_t) getNumChildComponents());
+
+    for (auto i = sends.size(); i-- > 0;)
+        if (auto* child = sends[i].first.getComponent(); child != nullptr && sends[i].second)
+            if (const auto* last = lastSend.lookUp (child); last != nullptr && *last == (int) i)
+                back.push_back (child);
+
+    for (size_t i = 0; i < sends.size(); ++i)
+        if (auto* child = sends[i].first.getComponent(); child != nullptr && ! sends[i].second)
+            if (const auto* last = lastSend.lookUp (child); last != nullptr && *last == (int) i)
+                front.push_back (child);
+
+    order.insert (order.end(), back.begin(), back.end());
+
+    for (auto* child : getChildren())
+        if (lastSend.lookUp (child) == nullptr)
+            order.push_back (child);
 
     order.insert (order.end(), front.begin(), front.end());
     moveChildrenInto (*this, order);

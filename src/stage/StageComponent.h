@@ -64,6 +64,27 @@ public:
     // already right, or nearly, moves next to nothing.
     void restack();
 
+    // While one lives, an item whose lock button is clicked is not sent to
+    // the back or the front of the stage at once: the sends are noted, and
+    // when the last batch ends the stage takes the order they would have
+    // left in one step, moving only the children out of it. A mode switch
+    // clicks thousands of lock buttons, and each send moved the item through
+    // the whole list of children and repainted it.
+    class StackingBatch
+    {
+    public:
+        explicit StackingBatch (StageComponent& stage);
+        ~StackingBatch();
+
+    private:
+        StageComponent& stage;
+        JUCE_DECLARE_NON_COPYABLE (StackingBatch)
+    };
+
+    // Notes a send of the item to the back or the front while a batch
+    // lives; false (nothing noted) when none does.
+    bool deferSend (StageItem& item, bool toBack);
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -113,6 +134,10 @@ private:
     // found by the component, which is all that is left of an item being
     // deleted.
     std::unordered_map<juce::Component*, StageItem*> adopted;
+    // The sends noted by the batches alive, in order (true: to the back).
+    int stackingBatches = 0;
+    std::vector<std::pair<juce::Component::SafePointer<juce::Component>, bool>> deferredSends;
+    void takeDeferredOrder();
     juce::Point<int> lassoStart;
     // The item whose press went to the gizmo, until its release.
     juce::Component::SafePointer<StageItem> pressedItem;

@@ -1,5 +1,6 @@
 #include "stage/StageItem.h"
 
+#include "stage/StageComponent.h"
 #include "widgets/SvgButton.h"
 
 #include <CorvadineBinaryData.h>
@@ -60,10 +61,16 @@ void StageItem::buttonClicked (juce::Button* button)
         locked = lockButton->getToggleState();
         removeButton->setEnabled (! locked);
 
-        if (locked)
-            toBack();
-        else
-            toFront (false);
+        // Through the stage when it is stacking many items at once.
+        auto* stage = dynamic_cast<StageComponent*> (getParentComponent());
+
+        if (stage == nullptr || ! stage->deferSend (*this, locked))
+        {
+            if (locked)
+                toBack();
+            else
+                toFront (false);
+        }
 
         callListeners ([this] (Listener& l) { l.stageItemLockChanged (this); });
     }

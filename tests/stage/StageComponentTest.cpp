@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,82 @@ TEST_F (Stage, RestackGivesTheOrderOfSendingEachItemToTheBackInTurn)
 
         // Restacking what is stacked moves nothing.
         stage.restack();
+        EXPECT_EQ (stage.getChildren(), expected) << "run " << run;
+    }
+}
+
+// Lock buttons clicked while a stacking batch lives leave the stage as the
+// same clicks leave it one after the other: locked items sent to the back,
+// unlocked ones to the front, some items clicked several times, a send by
+// other hands between batches.
+TEST_F (Stage, AStackingBatchLeavesTheOrderTheSendsOneByOneLeave)
+{
+    juce::Random random (2034);
+
+    for (int run = 0; run < 60; ++run)
+    {
+        owned.clear();
+        stage.clearStage();
+        const auto count = 1 + random.nextInt (40);
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto& item = add ({ (float) random.nextInt (5000), (float) random.nextInt (5000), 20.0f, 10.0f });
+
+            if (random.nextBool())
+                item.setLockedQuietly (true);
+        }
+
+        // The clicks: which item, in turn (repeats and back-and-forth too).
+        std::vector<int> clicks;
+
+        for (int i = random.nextInt (3 * count); --i >= 0;)
+            clicks.push_back (1 + random.nextInt (count));
+
+        const auto clickAll = [&] (bool batched)
+        {
+            std::optional<StageComponent::StackingBatch> batch;
+
+            if (batched)
+                batch.emplace (stage);
+
+            for (size_t i = 0; i < clicks.size(); ++i)
+            {
+                // A click on the lock button, as the controller clicks it.
+                stage.items[clicks[i]]->lockButton->setToggleState (! stage.items[clicks[i]]->locked, juce::sendNotificationSync);
+
+                // Now and then something else moves an item between two batches.
+                if (batched && i % 7 == 6)
+                {
+                    batch.reset();
+                    stage.items[1 + (int) (i % (size_t) count)]->toFront (false);
+                    batch.emplace (stage);
+                }
+                else if (! batched && i % 7 == 6)
+                {
+                    stage.items[1 + (int) (i % (size_t) count)]->toFront (false);
+                }
+            }
+        };
+
+        const auto start = stage.getChildren();
+        std::vector<bool> lockedAtStart;
+
+        for (auto* item : stage.items)
+            lockedAtStart.push_back (item->locked);
+
+        clickAll (false);
+        const auto expected = stage.getChildren();
+
+        // Back to the start: the same order and the same locks.
+        for (int i = start.size(); --i >= 0;)
+            start[i]->toBack();
+
+        for (int i = 0; i < stage.items.size(); ++i)
+            stage.items[i]->setLockedQuietly (lockedAtStart[(size_t) i]);
+
+        ASSERT_EQ (stage.getChildren(), start) << run;
+        clickAll (true);
         EXPECT_EQ (stage.getChildren(), expected) << "run " << run;
     }
 }
