@@ -148,6 +148,11 @@ void Drawer::updateLayout()
 
 void Drawer::mouseEnter (const juce::MouseEvent&)
 {
+    showButtonsForPointer();
+}
+
+void Drawer::showButtonsForPointer()
+{
     if (closable)
         closeButton->setVisible (true);
 
@@ -155,6 +160,24 @@ void Drawer::mouseEnter (const juce::MouseEvent&)
         cogButton->setVisible (true);
 
     placeButtons();
+}
+
+void Drawer::startAfresh()
+{
+    active = false;
+    expanded = false;
+    closeButton->setVisible (false);
+    cogButton->setVisible (false);
+    cogButton->setToggleState (false, juce::dontSendNotification);
+    viewport->setViewPosition (0, 0);
+    lastClickTime = clickClockMilliseconds();
+
+    // A new drawer under the pointer is told the pointer entered it.
+    if (isMouseOver (true))
+        showButtonsForPointer();
+
+    placeButtons();
+    repaint();
 }
 
 void Drawer::mouseExit (const juce::MouseEvent& event)

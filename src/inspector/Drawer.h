@@ -47,6 +47,13 @@ public:
     // lays out and scrolls the enclosing drawers up to the outermost one.
     void updateLayout();
 
+    // Leaves the drawer as a new one stands, for a drawer reused in place of
+    // a new one: inactive, collapsed, its buttons as a new drawer's (shown
+    // as on entering when the pointer is over it), its content scrolled to
+    // the top, its click rule counting from now. Its name, content and
+    // listeners stay.
+    void startAfresh();
+
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
@@ -100,6 +107,8 @@ protected:
     void leaveParent();
 
 private:
+    // What entering the drawer shows: its close button and its cog.
+    void showButtonsForPointer();
     // Stacks the content's children top to bottom; returns their total height.
     int stackContent();
     // The close button and the cog in the header's right end.

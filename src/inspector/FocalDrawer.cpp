@@ -53,6 +53,13 @@ FocalDrawer::~FocalDrawer()
     slicesDrawer.reset();
 }
 
+void FocalDrawer::showFocal (FocalSlice* focalToShow)
+{
+    focal = focalToShow;
+    startAfresh();
+    slicesDrawer->startAfresh();
+}
+
 void FocalDrawer::addListener (Listener* listener)
 {
     if (listener != nullptr)

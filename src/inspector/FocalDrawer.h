@@ -31,6 +31,11 @@ public:
     // focal (none once the focal is gone).
     void rebuildSliceDrawers();
 
+    // Makes the drawer the one of another focal (or the same focal shown
+    // anew), as a new drawer for it stands before its toggles are built:
+    // inactive and collapsed, its "Slices" drawer too.
+    void showFocal (FocalSlice* focalToShow);
+
     void drawerClicked (Drawer* drawer) override;
     void drawerCloseClicked (Drawer* drawer) override;
 

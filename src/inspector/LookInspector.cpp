@@ -159,43 +159,61 @@ void LookInspector::setLook (Look* look, bool selectLast)
 {
     resolutionDrawer = std::make_unique<ResolutionDrawer>();
     resolutionDrawer->highlighted = false;
-    lookDrawer->content->addAndMakeVisible (resolutionDrawer.get());
+    // Above the focal drawers.
+    lookDrawer->content->addAndMakeVisible (resolutionDrawer.get(), 0);
     resolutionDrawer->addListener (static_cast<ResolutionDrawer::Listener*> (this));
 
     if (look != nullptr)
         resolutionDrawer->setResolution (look->resolution);
 
-    focalDrawers.clear (true);
+    // The focal drawers there are serve the look's focals in order, each
+    // made to stand as a new one would (a look switch or a mode switch
+    // shows hundreds of slice toggles, which they keep); only those beyond
+    // the count go, and only those lacking are made.
+    const auto count = look != nullptr ? look->focals.size() : 0;
 
-    if (look != nullptr)
+    while (focalDrawers.size() > count)
+        focalDrawers.removeLast (1, true);
+
+    auto& stack = *lookDrawer->content;
+    int stackEnd = 0;
+
+    for (auto* child : stack.getChildren())
+        stackEnd += child->getHeight();
+
+    const auto kept = focalDrawers.size();
+
+    for (int i = 0; i < count; ++i)
     {
-        int n = 1;
-        auto& stack = *lookDrawer->content;
-        int stackEnd = 0;
+        auto* focal = look->focals.getUnchecked (i);
+        auto* drawer = focalDrawers[i];
 
-        for (auto* child : stack.getChildren())
-            stackEnd += child->getHeight();
-
-        for (auto* focal : look->focals)
+        if (drawer != nullptr)
         {
-            auto* drawer = focalDrawers.add (new FocalDrawer (focal));
+            drawer->showFocal (focal);
+        }
+        else
+        {
+            drawer = focalDrawers.add (new FocalDrawer (focal));
             drawer->addListener (static_cast<Drawer::Listener*> (this));
             drawer->addListener (static_cast<FocalDrawer::Listener*> (this));
-            drawer->setName ("Focal " + juce::String (n++));
 
-            // Given its place and width in the stack, and its slice toggles,
-            // before it joins the window: on Linux every component moved or
-            // taken out inside a window asks the X server whether the window
-            // is minimised and waits for the answer, and a focal over
-            // hundreds of slices has hundreds of toggles.
+            // Given its place and width in the stack before it joins the
+            // window, so that its slice toggles are laid out outside it: on
+            // Linux every component moved or taken out inside a window asks
+            // the X server whether the window is minimised and waits for the
+            // answer, and a focal over hundreds of slices has hundreds of
+            // toggles.
             drawer->setBounds (0, stackEnd, stack.getWidth(), drawer->getHeight());
             stackEnd += drawer->getHeight();
-            drawer->rebuildSliceDrawers();
         }
 
-        for (auto* drawer : focalDrawers)
-            stack.addAndMakeVisible (drawer);
+        drawer->setName ("Focal " + juce::String (i + 1));
+        drawer->rebuildSliceDrawers();
     }
+
+    for (int i = kept; i < count; ++i)
+        stack.addAndMakeVisible (focalDrawers.getUnchecked (i));
 
     // Each drawer's list laid out as a new list is, in the window: the
     // enclosing drawers follow and scroll to it.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 using namespace corvadine;
@@ -373,4 +374,89 @@ TEST (LookInspector, ResetKeepsNoFocalDrawerAndTheScreenDrawersStayOwned)
     inspector.setScreens (screensTree ({ { "B", false } }));
     EXPECT_EQ (childNames (*inspector.lookDrawer->content), juce::StringArray ("resolution", "Focal 1", "Focal 2"));
     EXPECT_EQ (childNames (*inspector.stageDrawer->content), juce::StringArray ("B"));
+}
+
+namespace
+{
+// Everything a user can tell of the look drawer's content: every
+// component's name, bounds and visibility, and every drawer's state (what
+// is active, expanded and scrolled, the cog's look).
+juce::StringArray lookDrawerState (LookInspector& inspector)
+{
+    juce::StringArray state;
+
+    std::function<void (juce::Component&, const juce::String&)> walk = [&] (juce::Component& c, const juce::String& path)
+    {
+        auto line = path + " " + c.getName() + " " + c.getComponentID() + " " + c.getBounds().toString()
+                  + (c.isVisible() ? " shown" : " hidden");
+
+        if (auto* drawer = dynamic_cast<Drawer*> (&c))
+            line << (drawer->active ? " active" : "") << (drawer->expanded ? " expanded" : "")
+                 << (drawer->cogButton->isVisible() ? " cog" : "") << (drawer->cogButton->getToggleState() ? " on" : "")
+                 << " at " << drawer->viewport->getViewPosition().toString();
+
+        state.add (line);
+
+        for (int i = 0; i < c.getNumChildComponents(); ++i)
+            walk (*c.getChildComponent (i), path + "/" + juce::String (i));
+    };
+
+    walk (*inspector.lookDrawer, "");
+    return state;
+}
+} // namespace
+
+// The focal drawers kept from the last look shown serve the next one as new
+// drawers would: whatever the user opened, marked or scrolled in them, the
+// look drawer shows what a new inspector shows for that look.
+TEST (LookInspector, ShowingALookAgainOrAnotherGivesWhatANewInspectorShows)
+{
+    // Two rows of slices; the focals of the first look cover three, two and
+    // none of them, the one of the second look four.
+    std::vector<std::unique_ptr<ArenaSlice>> slices;
+
+    for (int i = 0; i < 8; ++i)
+        slices.push_back (makeSlice (100 + i, { 10100.0f + 500.0f * (float) (i % 4), 4100.0f + 500.0f * (float) (i / 4), 400, 300 }));
+
+    Look first, second;
+    first.resolution = second.resolution = { 1920, 1080 };
+    first.addFocal (makeFocal ({ 1920, 1080 }, { 10000, 4000, 1500, 800 }).release());
+    first.addFocal (makeFocal ({ 1920, 1080 }, { 10000, 4500, 1000, 800 }).release());
+    first.addFocal (makeFocal ({ 1920, 1080 }, { 30000, 4000, 1920, 1080 }).release());
+    second.addFocal (makeFocal ({ 1920, 1080 }, { 10000, 4000, 2000, 1000 }).release());
+
+    for (auto* look : { &first, &second })
+        for (auto* focal : look->focals)
+        {
+            for (auto& slice : slices)
+                focal->updateCoverage (slice.get());
+
+            focal->rebuildCoveredButtons();
+        }
+
+    const auto fresh = [] (Look& look, bool selectLast)
+    {
+        LookInspector inspector;
+        inspector.lookDrawer->buttonClicked (inspector.lookDrawer->cogButton.get());
+        inspector.setLook (&look, selectLast);
+        return lookDrawerState (inspector);
+    };
+
+    LookInspector inspector;
+    inspector.lookDrawer->buttonClicked (inspector.lookDrawer->cogButton.get());
+    inspector.setLook (&first, true);
+    ASSERT_EQ (lookDrawerState (inspector), fresh (first, true));
+
+    // What a user does: a focal drawer and its list opened, another marked.
+    auto* opened = inspector.focalDrawers[0];
+    opened->buttonClicked (opened->cogButton.get());
+    opened->slicesDrawer->buttonClicked (opened->slicesDrawer->cogButton.get());
+    inspector.focalDrawers[1]->setActive (true);
+    ASSERT_TRUE (opened->expanded && opened->slicesDrawer->expanded);
+
+    for (const auto& [look, selectLast] : { std::pair { &second, false }, std::pair { &first, false }, std::pair { &first, true } })
+    {
+        inspector.setLook (look, selectLast);
+        EXPECT_EQ (lookDrawerState (inspector), fresh (*look, selectLast)) << (look == &first ? "first" : "second");
+    }
 }
