@@ -168,11 +168,24 @@ void moveChildrenInto (juce::Component& parent, const std::vector<juce::Componen
             continue;
 
         auto* child = order[(size_t) i];
+        auto* next = i + 1 < (int) order.size() ? order[(size_t) i + 1] : nullptr;
 
-        if (i + 1 < (int) order.size())
-            child->toBehind (order[(size_t) i + 1]);
+        // A hidden child is taken out and put back in its place: sent behind
+        // or to the front, it would repaint its area (the gizmo's widget
+        // covers the whole stage) though it draws nothing.
+        if (! child->isVisible())
+        {
+            parent.removeChildComponent (child);
+            parent.addChildComponent (child, next != nullptr ? parent.getIndexOfChildComponent (next) : -1);
+        }
+        else if (next != nullptr)
+        {
+            child->toBehind (next);
+        }
         else
+        {
             child->toFront (false);
+        }
     }
 }
 } // namespace
@@ -181,7 +194,7 @@ StageComponent::StageComponent()
     : transformerManager (std::make_unique<TransformerManager> (items))
 {
     // Drawn and repainted through its painter: see StagePainter.
-    setCachedComponentImage (new StagePainter (*this));
+    setCachedComponentImage (new StagePainter (*this, &transformerManager->widget, [this] { return ownDrawnArea(); }));
 
     addAndMakeVisible (transformerManager->widget);
     addChildComponent (lasso);
@@ -540,6 +553,29 @@ void StageComponent::takeDeferredOrder()
 
     order.insert (order.end(), front.begin(), front.end());
     moveChildrenInto (*this, order);
+}
+
+juce::RectangleList<int> StageComponent::ownDrawnArea() const
+{
+    juce::RectangleList<int> area;
+
+    // The centre lines (see paint), a unit wide, across the whole stage.
+    const auto w = getWidth(), h = getHeight();
+    area.add ({ w / 2 - 1, 0, 3, h });
+    area.add ({ 0, h / 2 - 1, w, 3 });
+
+    // The gizmo's widget covers the stage and draws its frame, handles and
+    // guides.
+    if (transformerManager->widget.isVisible())
+        area.add (transformerManager->widget.shownArea());
+
+    return area;
+}
+
+void StageComponent::visibilityChanged()
+{
+    if (auto* painter = dynamic_cast<StagePainter*> (getCachedComponentImage()))
+        painter->forgetDrawnArea();
 }
 
 void StageComponent::setLassoBounds (const juce::MouseEvent& e)

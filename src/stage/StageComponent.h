@@ -85,11 +85,16 @@ public:
     // lives; false (nothing noted) when none does.
     bool deferSend (StageItem& item, bool toBack);
 
+    // Where the stage draws itself and the gizmo's widget draws (see
+    // StagePainter): the centre lines, the widget's frame, handles and guides.
+    juce::RectangleList<int> ownDrawnArea() const;
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
 
     // Exactly one ".png", ".jpg" or ".jpeg" file, in any letter case.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;

@@ -72,9 +72,16 @@ void paintWithinParentContext (juce::Component& child, juce::Graphics& g)
 }
 } // namespace
 
-StagePainter::StagePainter (juce::Component& stageToPaint)
-    : stage (stageToPaint)
+StagePainter::StagePainter (juce::Component& stageToPaint, const juce::Component* stageOverlay,
+                            std::function<juce::RectangleList<int>()> areaOwn)
+    : stage (stageToPaint), overlay (stageOverlay), ownArea (std::move (areaOwn))
 {
+}
+
+void StagePainter::forgetDrawnArea()
+{
+    childrenBoxKnown = false;
+    childrenBox = {};
 }
 
 StagePainter::~StagePainter() = default;
@@ -89,7 +96,18 @@ void StagePainter::forgetAreas()
 bool StagePainter::invalidateAll()
 {
     forgetAreas();
-    return true;
+
+    if (! ownArea || ! childrenBoxKnown)
+        return true;
+
+    auto areas = ownArea();
+    areas.add (childrenBox);
+    const auto margin = marginUnits();
+
+    for (const auto& area : areas)
+        passOn (area.expanded (margin).getIntersection (stage.getLocalBounds()));
+
+    return false;
 }
 
 int StagePainter::marginUnits() const
@@ -120,6 +138,10 @@ bool StagePainter::invalidate (const juce::Rectangle<int>& requested)
     // shape's antialiasing touched: every area passes on grown by a few
     // pixels.
     const auto area = requested.expanded (marginUnits()).getIntersection (stage.getLocalBounds());
+
+    // What changed here may be drawn here from now on.
+    if (childrenBoxKnown && requested != stage.getLocalBounds())
+        childrenBox = childrenBox.isEmpty() ? requested : childrenBox.getUnion (requested);
 
     if (++areasSincePaint <= separateAreasPerPaint)
     {
@@ -166,6 +188,8 @@ void StagePainter::paint (juce::Graphics& g)
     const auto margin = clipMarginPixels / g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto marginUnits = std::isfinite (margin) && margin > 0.0f && margin < 1.0e6f ? (int) std::ceil (margin) + 2 : 0;
 
+    juce::Rectangle<int> shownBox;
+
     for (int i = 0; i < stage.getNumChildComponents(); ++i)
     {
         auto& child = *stage.getChildComponent (i);
@@ -175,9 +199,16 @@ void StagePainter::paint (juce::Graphics& g)
 
         if (child.isTransformed())
         {
-            paintChild (child, g, clipBounds, marginUnits);
+            juce::Rectangle<int> box;
+            paintChild (child, g, clipBounds, marginUnits, box);
+            shownBox = shownBox.isEmpty() ? box : shownBox.getUnion (box);
+            continue;
         }
-        else if (clipBounds.intersects (child.getBounds()))
+
+        if (&child != overlay)
+            shownBox = shownBox.isEmpty() ? child.getBounds() : shownBox.getUnion (child.getBounds());
+
+        if (clipBounds.intersects (child.getBounds()))
         {
             const juce::Graphics::ScopedSaveState saved (g);
 
@@ -206,16 +237,24 @@ void StagePainter::paint (juce::Graphics& g)
         }
     }
 
+    childrenBox = shownBox;
+    childrenBoxKnown = true;
+
     const juce::Graphics::ScopedSaveState saved (g);
     stage.paintOverChildren (g);
 }
 
-void StagePainter::paintChild (juce::Component& child, juce::Graphics& g, juce::Rectangle<int> clipBounds, int margin)
+void StagePainter::paintChild (juce::Component& child, juce::Graphics& g, juce::Rectangle<int> clipBounds, int margin,
+                               juce::Rectangle<int>& shownBox)
 {
+    shownBox = child.getBoundsInParent();
+
     // A child that draws beyond its bounds is clipped by nothing but the
-    // area being painted, as JUCE does.
+    // area being painted, as JUCE does (and a repaint of the whole stage
+    // repaints all of it).
     if (child.isPaintingUnclipped())
     {
+        shownBox = stage.getLocalBounds();
         const juce::Graphics::ScopedSaveState saved (g);
         g.addTransform (child.getTransform());
 
@@ -229,7 +268,7 @@ void StagePainter::paintChild (juce::Component& child, juce::Graphics& g, juce::
 
     // The child's box on the stage holds everything it draws (the box is
     // rounded to whole units, hence the units beyond the margin).
-    const auto box = child.getBoundsInParent().expanded (margin);
+    const auto box = shownBox.expanded (margin);
 
     if (margin > 0 && ! clipBounds.intersects (box))
         return;

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace corvadine
 {
 // The stage's way to the screen, installed as its cached-image hook (JUCE
@@ -22,7 +24,11 @@ namespace corvadine
 // its own paint alone, without the steps JUCE takes around it (which change
 // nothing for it).
 //
-// Repaints: every area asked for passes on grown by a pixel or two, which
+// Repaints: a repaint of the whole stage (a zoom or pan moves it) passes on
+// only where the stage draws: its centre lines, the box of its items (as the
+// last paint found them, with what was repainted since) and what the gizmo
+// shows; the rest is background before and after. Every
+// area asked for passes on grown by a pixel or two, which
 // JUCE's rounding on the way up may otherwise cut from a moved item's
 // edge. A step that changes thousands of items (every slice locked or
 // unlocked by a mode switch, or selected by a rubber band) asks for as many
@@ -33,7 +39,16 @@ namespace corvadine
 class StagePainter final : public juce::CachedComponentImage
 {
 public:
-    explicit StagePainter (juce::Component& stage);
+    // ownArea: where the stage draws itself, and where the overlay (a child
+    // that covers the whole stage, the gizmo's widget) draws, in the stage's
+    // coordinates. A repaint of the whole stage repaints these and the box
+    // of the children shown at the last paint (and of what was repainted
+    // since): the rest of a stage of 100,000 units is background.
+    StagePainter (juce::Component& stage, const juce::Component* overlay, std::function<juce::RectangleList<int>()> ownArea);
+
+    // After the stage was hidden: what it shows is not known until its next
+    // paint, and a repaint of the whole stage repaints all of it.
+    void forgetDrawnArea();
     ~StagePainter() override;
 
     void paint (juce::Graphics&) override;
@@ -58,10 +73,18 @@ private:
     int marginUnits() const;
     void passOn (juce::Rectangle<int> area);
 
-    void paintChild (juce::Component& child, juce::Graphics& g, juce::Rectangle<int> clipBounds, int marginUnits);
+    // Paints a transformed child; its box on the stage goes into the box.
+    void paintChild (juce::Component& child, juce::Graphics& g, juce::Rectangle<int> clipBounds, int marginUnits,
+                     juce::Rectangle<int>& box);
     void forgetAreas();
 
     juce::Component& stage;
+    const juce::Component* overlay = nullptr;
+    std::function<juce::RectangleList<int>()> ownArea;
+    // The box of the children shown at the last paint, grown by every area
+    // asked for since; known once the stage has been painted.
+    juce::Rectangle<int> childrenBox;
+    bool childrenBoxKnown = false;
     int areasSincePaint = 0;
     // The areas asked for since the last paint beyond those passed on one
     // by one, and the one area passed on for them.

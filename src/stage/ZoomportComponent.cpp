@@ -123,13 +123,13 @@ bool ZoomportComponent::zoomAboutPoint (float factor, juce::Point<float> pivot)
     if (! (zoom >= minimumZoom && zoom <= maximumZoom) || ! isFinite (zoomed))
         return false;
 
+    // The content repaints what it showed and what it shows now.
     content->setTransform (zoomed);
     content->zoomChanged();
 
     if (onZoom)
         onZoom (getZoom());
 
-    repaint();
     return true;
 }
 
@@ -176,10 +176,10 @@ void ZoomportComponent::panBy (const juce::MouseEvent& e)
     const auto panned = juce::AffineTransform::translation ((float) delta.x, (float) delta.y)
                             .followedBy (content->getTransform());
 
+    // The content repaints what it showed and what it shows now.
     if (isFinite (panned))
         content->setTransform (panned);
 
-    repaint();
     lastDragOffset = offset;
 }
 

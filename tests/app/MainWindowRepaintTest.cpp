@@ -201,5 +201,22 @@ TEST_F (RepaintedWindow, ShowsAfterEveryStepWhatAFullRepaintShows)
 
     driver.main().zoomport.zoomAboutPoint (1.7f, { 700.0f, 400.0f });
     EXPECT_EQ (staleArea(), juce::Rectangle<int>()) << "zoomed";
+
+    // Panned while Space is held, two steps.
+    auto& view = driver.main().zoomport;
+    view.setPanMode (true);
+    const auto grab = onWindow (stage().centreAnchor.getBoundsInParent().getPosition().toFloat());
+    pointer (grab, {});
+    pointer (grab, left);
+
+    for (int step = 1; step <= 2; ++step)
+    {
+        pointer (grab.translated (-37.0f * (float) step, 23.0f * (float) step), left);
+        EXPECT_EQ (staleArea(), juce::Rectangle<int>()) << "pan step " << step;
+    }
+
+    pointer (grab.translated (-74.0f, 46.0f), {});
+    view.setPanMode (false);
+    EXPECT_EQ (staleArea(), juce::Rectangle<int>()) << "panned";
 }
 } // namespace

@@ -34,7 +34,7 @@ struct PaintedStage : testing::Test
         const auto painted = view.createComponentSnapshot (area, true, 1.0f);
         stage->setCachedComponentImage (nullptr);
         const auto plain = view.createComponentSnapshot (area, true, 1.0f);
-        stage->setCachedComponentImage (new StagePainter (*stage));
+        stage->setCachedComponentImage (new StagePainter (*stage, &stage->transformerManager->widget, [s = stage] { return s->ownDrawnArea(); }));
         return { painted, plain };
     }
 
