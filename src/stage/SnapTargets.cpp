@@ -60,60 +60,57 @@ void SnapTargets::rebuild (const juce::Array<StageItem*>& stageItems, const juce
         return;
     }
 
-    ++rebuilds;
-    centre = placedPointsOf (*items.getFirst()).centre;
-    points.add (centre.toFloat());
+    // Every step of a gesture asks again, and only the selected items move:
+    // each target's points are kept in its place of the list while its
+    // outline, transform and bounds stay the same (compared whole, so that
+    // an item made where a deleted one was is worked out anew).
+    if (placed.size() < (size_t) items.size())
+        placed.resize ((size_t) items.size());
 
-    for (auto* item : items)
-        itemCentres.add (placedPointsOf (*item).centre.toFloat());
+    for (int i = 0; i < items.size(); ++i)
+    {
+        auto& target = placed[(size_t) i];
+        refresh (target, *items.getUnchecked (i));
+        itemCentres.add (target.centre.toFloat());
+    }
+
+    centre = placed.front().centre;
+    points.add (centre.toFloat());
 
     for (int i = 1; i < items.size(); ++i)
     {
-        const auto& placed = placedPointsOf (*items.getUnchecked (i));
-        points.addArray (placed.points.data(), (int) placed.points.size());
+        const auto& target = placed[(size_t) i];
+        points.addArray (target.points.data(), (int) target.points.size());
     }
-
-    // What items that left the stage without being forgotten kept.
-    if (placedPoints.size() > 2 * (size_t) items.size() + 64)
-        for (auto it = placedPoints.begin(); it != placedPoints.end();)
-            it = it->second.rebuild != rebuilds ? placedPoints.erase (it) : std::next (it);
 }
 
-const SnapTargets::PlacedPoints& SnapTargets::placedPointsOf (const TransformableComponent& item)
+void SnapTargets::refresh (PlacedPoints& target, const TransformableComponent& item)
 {
-    // Every step of a gesture asks again, and only the selected items move:
-    // the others' points are kept while their outline and transform are the
-    // same (compared whole, so that an item made where a deleted one was is
-    // worked out anew).
-    auto& placed = placedPoints[&item];
     const auto transform = item.getTransform();
-    placed.rebuild = rebuilds;
 
-    if (placed.valid && placed.transform == transform && placed.bounds == item.getBounds() && placed.outline == item.outline)
-        return placed;
+    if (target.item == &item && target.transform == transform && target.bounds == item.getBounds() && target.outline == item.outline)
+        return;
 
-    placed.valid = true;
-    placed.outline = item.outline;
-    placed.transform = transform;
-    placed.bounds = item.getBounds();
-    placed.centre = centreOfBoundsInParent (item);
-    placed.points.clear();
+    target.item = &item;
+    target.outline = item.outline;
+    target.transform = transform;
+    target.bounds = item.getBounds();
+    target.centre = centreOfBoundsInParent (item);
+    target.points.clear();
 
     auto path = item.outline;
     path.applyTransform (transform);
 
     for (juce::PathFlatteningIterator it (path); it.next();)
-        placed.points.push_back ({ it.x1, it.y1 });
+        target.points.push_back ({ it.x1, it.y1 });
 
     const auto box = path.getBounds();
-    placed.points.push_back ({ box.getX() + box.getWidth() * 0.5f, box.getY() + box.getHeight() * 0.5f });
-    return placed;
+    target.points.push_back ({ box.getX() + box.getWidth() * 0.5f, box.getY() + box.getHeight() * 0.5f });
 }
 
 void SnapTargets::forget (const TransformableComponent* item)
 {
     items.removeAllInstancesOf (const_cast<TransformableComponent*> (item));
-    placedPoints.erase (item);
 }
 
 juce::Point<float> SnapTargets::snap (juce::Point<float> p, juce::Array<float>& xGuides, juce::Array<float>& yGuides) const

@@ -3,7 +3,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace corvadine
@@ -47,23 +46,22 @@ public:
 
 private:
     // An item's vertices and the centre of its box as placed, and the centre
-    // of its bounds in its parent, for the outline, transform and bounds it
-    // had when they were worked out.
+    // of its bounds in its parent, for the item, outline, transform and
+    // bounds they were worked out for (the item is only compared, never
+    // reached through: it may be gone).
     struct PlacedPoints
     {
+        const TransformableComponent* item = nullptr;
         juce::Path outline;
         juce::AffineTransform transform;
         juce::Rectangle<int> bounds;
         juce::Point<int> centre;
         std::vector<juce::Point<float>> points;
-        bool valid = false;
-        // The rebuild that last asked for them.
-        std::uint64_t rebuild = 0;
     };
 
-    const PlacedPoints& placedPointsOf (const TransformableComponent& item);
+    static void refresh (PlacedPoints& target, const TransformableComponent& item);
 
-    std::unordered_map<const TransformableComponent*, PlacedPoints> placedPoints;
-    std::uint64_t rebuilds = 0;
+    // In the order of the targets.
+    std::vector<PlacedPoints> placed;
 };
 } // namespace corvadine
