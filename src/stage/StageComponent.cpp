@@ -504,12 +504,12 @@ StageComponent::StackingBatch::~StackingBatch()
         stage.takeDeferredOrder();
 }
 
-bool StageComponent::deferSend (StageItem& item, bool toBack)
+bool StageComponent::deferSend (juce::Component& child, bool toBack)
 {
-    if (stackingBatches <= 0 || item.getParentComponent() != this)
+    if (stackingBatches <= 0 || child.getParentComponent() != this)
         return false;
 
-    deferredSends.emplace_back (&item, toBack);
+    deferredSends.emplace_back (&child, toBack);
     return true;
 }
 
@@ -596,6 +596,23 @@ juce::Array<StageItem*> StageComponent::itemsInLasso()
     for (auto* item : items)
     {
         if (item->hidden || ! item->isSelectable() || dynamic_cast<FocalStageItem*> (item) != nullptr)
+            continue;
+
+        // The box of the outline's own box placed holds the outline as
+        // placed. A box inside the band, by the pixel that rounding may add,
+        // is taken; one clear of it is not (an outline that comes nowhere
+        // near the band's edges crosses none, and does not lie within it). A
+        // rubber band over thousands of slices placed every outline anew at
+        // every step.
+        const auto box = item->outline.getBounds().transformedBy (item->getTransform());
+
+        if (area.contains (box.expanded (1.0f)))
+        {
+            found.add (item);
+            continue;
+        }
+
+        if (! area.intersects (box.expanded (2.0f)))
             continue;
 
         auto placed = item->outline;

@@ -64,12 +64,13 @@ public:
     // already right, or nearly, moves next to nothing.
     void restack();
 
-    // While one lives, an item whose lock button is clicked is not sent to
-    // the back or the front of the stage at once: the sends are noted, and
-    // when the last batch ends the stage takes the order they would have
-    // left in one step, moving only the children out of it. A mode switch
-    // clicks thousands of lock buttons, and each send moved the item through
-    // the whole list of children and repainted it.
+    // While one lives, an item whose lock button is clicked (or a child that
+    // deferSend is given) is not sent to the back or the front of the stage
+    // at once: the sends are noted, and when the last batch ends the stage
+    // takes the order they would have left in one step, moving only the
+    // children out of it. A mode switch clicks thousands of lock buttons, a
+    // rubber band brings thousands of items to the front, and each send
+    // moved the item through the whole list of children and repainted it.
     class StackingBatch
     {
     public:
@@ -81,9 +82,9 @@ public:
         JUCE_DECLARE_NON_COPYABLE (StackingBatch)
     };
 
-    // Notes a send of the item to the back or the front while a batch
-    // lives; false (nothing noted) when none does.
-    bool deferSend (StageItem& item, bool toBack);
+    // Notes a send of a child to the back or the front while a batch lives;
+    // false (nothing noted) when none does.
+    bool deferSend (juce::Component& child, bool toBack);
 
     // Where the stage draws itself and the gizmo's widget draws (see
     // StagePainter): the centre lines, the widget's frame, handles and guides.

@@ -1,8 +1,10 @@
 #include "stage/TransformerManager.h"
 
+#include "stage/StageComponent.h"
 #include "stage/StageItem.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -274,10 +276,20 @@ void TransformerManager::fitToSelection()
         pendingRotation = 0.0f;
     }
 
-    for (auto* item : selection)
-        item->toFront (false);
+    // Through the stage's batch when there is a stage (a rubber band brings
+    // thousands of items to the front): the order is the same.
+    auto* stage = dynamic_cast<StageComponent*> (widget.getParentComponent());
+    std::optional<StageComponent::StackingBatch> batch;
 
-    widget.toFront (false);
+    if (stage != nullptr)
+        batch.emplace (*stage);
+
+    for (auto* item : selection)
+        if (stage == nullptr || ! stage->deferSend (*item, false))
+            item->toFront (false);
+
+    if (stage == nullptr || ! stage->deferSend (widget, false))
+        widget.toFront (false);
 }
 
 juce::Point<float> TransformerManager::getGridPoint (int index, juce::Rectangle<int> r)

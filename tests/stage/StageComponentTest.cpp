@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -325,6 +326,56 @@ TEST_F (Stage, TheBandSelectsWhatItCrossesOrEnclosesButNeverFocalsHiddenItemsOrT
     EXPECT_FALSE (stage.lasso.isVisible());
 
     stage.removeSlice (hiddenItem.get());
+}
+
+// The band's rule on outlines placed anew for every item (an outline that
+// crosses an edge, or whose rounded box lies within the band), against what
+// the stage selects, which looks at most items' boxes alone: random items
+// turned, scaled and stretched, random bands small and large.
+TEST_F (Stage, TheBandTakesWhatItsRuleOnEveryPlacedOutlineTakes)
+{
+    juce::Random random (1931);
+
+    for (int run = 0; run < 40; ++run)
+    {
+        owned.clear();
+        stage.clearStage();
+
+        for (int i = 0; i < 60; ++i)
+        {
+            auto& item = add ({ 45000.0f + (float) random.nextInt (10000), 4000.0f + (float) random.nextInt (2000),
+                                5.0f + (float) random.nextInt (800), 5.0f + (float) random.nextInt (400) });
+            const auto centre = placedBounds (item).getCentre();
+            const auto scale = 0.2f + 6.0f * random.nextFloat();
+            item.setPlacement (item.getTransform()
+                                   .scaled (scale, scale * (0.5f + random.nextFloat()), centre.x, centre.y)
+                                   .rotated (random.nextFloat() * 6.3f, centre.x, centre.y));
+        }
+
+        const P press (44000.0f + (float) random.nextInt (12000), 3500.0f + (float) random.nextInt (3000));
+        const P release (press.x + (float) random.nextInt (6000) - 3000.0f, press.y + (float) random.nextInt (2000) - 1000.0f);
+        band (press, release);
+
+        const auto area = stage.lasso.getBounds().toFloat();
+        const juce::Line<float> edges[] { { area.getTopLeft(), area.getTopRight() }, { area.getTopRight(), area.getBottomRight() },
+                                          { area.getBottomRight(), area.getBottomLeft() }, { area.getBottomLeft(), area.getTopLeft() } };
+        juce::Array<StageItem*> expected;
+
+        for (auto* item : stage.items)
+        {
+            if (item == &stage.centreAnchor)
+                continue;
+
+            const auto placed = [item] { auto p = item->outline; p.applyTransform (item->getTransform()); return p; }();
+            const auto crossed = std::any_of (std::begin (edges), std::end (edges),
+                                              [&] (const juce::Line<float>& edge) { return placed.intersectsLine (edge, 1.0f); });
+
+            if (crossed || stage.lasso.getBounds().contains (placed.getBounds().toNearestInt()))
+                expected.add (item);
+        }
+
+        EXPECT_EQ (selection(), expected) << "run " << run;
+    }
 }
 
 TEST_F (Stage, PressesOnItemsSelectAndDragTheSelectionAndReportIt)
