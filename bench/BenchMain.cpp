@@ -285,6 +285,8 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
 
+    corvadine::bench::runEndWork();
+
     corvadine::bench::removeScratchFolder();
     return 0;
 }

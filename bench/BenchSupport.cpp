@@ -10,6 +10,12 @@ juce::File& folder()
     return made;
 }
 
+std::vector<std::function<void()>>& endWork()
+{
+    static std::vector<std::function<void()>> work;
+    return work;
+}
+
 std::map<juce::String, double>& goals()
 {
     static std::map<juce::String, double> registered;
@@ -21,6 +27,20 @@ std::map<juce::String, Figure>& figures()
     return recorded;
 }
 } // namespace
+
+void whenBenchmarksEnd (std::function<void()> work)
+{
+    endWork().push_back (std::move (work));
+}
+
+void runEndWork()
+{
+    auto work = std::move (endWork());
+    endWork().clear();
+
+    for (auto& step : work)
+        step();
+}
 
 void recordFigureMilliseconds (const juce::String& name, double milliseconds)
 {

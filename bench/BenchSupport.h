@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -14,6 +15,12 @@ constexpr int smallSetup = 256;
 constexpr int largeSetup = 2048;
 // 256 screens of 32 slices, for the figures that must hold on large shows too.
 constexpr int hugeSetup = 8192;
+
+// Work to do once the benchmarks have run, while JUCE still runs (before
+// its own objects deleted at shutdown go): windows to close, in the order
+// given.
+void whenBenchmarksEnd (std::function<void()> work);
+void runEndWork();
 
 // A temporary folder for files the benchmarks write, made on first use and
 // removed when the benchmarks end.

@@ -23,12 +23,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace juce
 {
@@ -129,9 +131,10 @@ const char* stepName (Step step)
 
 // The application's main window over a generated host setup of the given
 // size, with a focal over a quarter of the slices in Look 1 and another over
-// another quarter in Look 2, left in stage mode. Made once per size and let
-// go while JUCE still runs; only the window in use is shown.
-struct StepWindow final : public juce::DeletedAtShutdown
+// another quarter in Look 2, left in stage mode. Made once per size and
+// closed when the benchmarks end, before JUCE's timer thread goes (its
+// timers must stop while it runs); only the window in use is shown.
+struct StepWindow final
 {
     explicit StepWindow (int numSlices)
     {
@@ -202,7 +205,7 @@ struct StepWindow final : public juce::DeletedAtShutdown
         settle();
     }
 
-    ~StepWindow() override
+    ~StepWindow()
     {
         const DialogManager::ScopedAnswerer answerer ([] (const DialogManager::Request&) { return 0; });
         window.reset();
@@ -425,6 +428,14 @@ StepWindow& windowOf (int numSlices)
     {
         window = new StepWindow (numSlices);
         StepWindow::windows().push_back (window);
+
+        whenBenchmarksEnd ([numSlices]
+                           {
+                               auto& closing = made[numSlices];
+                               auto& all = StepWindow::windows();
+                               all.erase (std::remove (all.begin(), all.end(), closing), all.end());
+                               delete std::exchange (closing, nullptr);
+                           });
     }
 
     window->bringForward();
