@@ -16,12 +16,18 @@ juce::String SliceStageItem::positionText (juce::Rectangle<int> b)
     return juce::Point<int> (b.getX() + b.getWidth() / 2 - 50000, b.getY() + b.getHeight() / 2 - 5000).toString();
 }
 
-void SliceStageItem::drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, LaidOutText& laidOut)
+void SliceStageItem::drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                                      std::unique_ptr<LaidOutText>& kept)
 {
     if (text.isEmpty() || ! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
         return;
 
     const auto& font = g.getCurrentFont();
+
+    if (kept == nullptr)
+        kept = std::make_unique<LaidOutText>();
+
+    auto& laidOut = *kept;
 
     if (! laidOut.made || laidOut.text != text || laidOut.font != font || laidOut.area != area)
     {

@@ -2,6 +2,8 @@
 
 #include "stage/StageItem.h"
 
+#include <memory>
+
 namespace corvadine
 {
 // A host slice on the stage: its outline filled and stroked in purple and
@@ -41,10 +43,13 @@ private:
         bool made = false;
     };
 
-    // What g.drawText (text, area, centred, true) draws.
-    static void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, LaidOutText& laidOut);
+    // What g.drawText (text, area, centred, true) draws. The layout is made
+    // when a text is first drawn: a GlyphArrangement reserves room for 128
+    // glyphs, some 5 KB, and most slices never show their texts.
+    static void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                                 std::unique_ptr<LaidOutText>& kept);
 
-    LaidOutText nameText, positionLabel;
+    std::unique_ptr<LaidOutText> nameText, positionLabel;
 
     // The outline's stroke as Graphics::strokePath makes it for the item's
     // size, kept while the outline and the size stay the same (an outline of
