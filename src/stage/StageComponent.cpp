@@ -120,9 +120,14 @@ std::vector<StageItem*> largestFirst (std::vector<StageItem*> group)
 
 // Puts the parent's children into the order (back to front; every child
 // once), moving only those outside the longest run of children already in
-// that order: each is put just behind the one that follows it.
-void moveChildrenInto (juce::Component& parent, const std::vector<juce::Component*>& order)
+// that order: each is put just behind the one that follows it. The gizmo's
+// widget covers the whole stage, and JUCE repaints the whole box of a child
+// it moves; the widget's place among the others changes only the pixels
+// where it draws, and only those are repainted when it moves.
+void moveChildrenInto (juce::Component& parent, const std::vector<juce::Component*>& order, const TransformerWidget* widget)
 {
+    auto* painter = dynamic_cast<StagePainter*> (parent.getCachedComponentImage());
+
     PointerTable wanted (order.size());
 
     for (size_t i = 0; i < order.size(); ++i)
@@ -169,6 +174,10 @@ void moveChildrenInto (juce::Component& parent, const std::vector<juce::Componen
 
         auto* child = order[(size_t) i];
         auto* next = i + 1 < (int) order.size() ? order[(size_t) i + 1] : nullptr;
+        const auto quiet = painter != nullptr && child == widget && child->isVisible();
+
+        if (quiet)
+            painter->dropRepaintOf (child->getBoundsInParent().getIntersection (parent.getLocalBounds()));
 
         // A hidden child is taken out and put back in its place: sent behind
         // or to the front, it would repaint its area (the gizmo's widget
@@ -185,6 +194,14 @@ void moveChildrenInto (juce::Component& parent, const std::vector<juce::Componen
         else
         {
             child->toFront (false);
+        }
+
+        if (quiet)
+        {
+            painter->stopDropping();
+
+            for (const auto& area : widget->shownArea())
+                parent.repaint (parent.getLocalArea (widget, area));
         }
     }
 }
@@ -489,7 +506,7 @@ void StageComponent::restack()
         place (child);
 
     order.insert (order.end(), front.begin(), front.end());
-    moveChildrenInto (*this, order);
+    moveChildrenInto (*this, order, &transformerManager->widget);
 }
 
 StageComponent::StackingBatch::StackingBatch (StageComponent& stageToBatch)
@@ -552,7 +569,7 @@ void StageComponent::takeDeferredOrder()
             order.push_back (child);
 
     order.insert (order.end(), front.begin(), front.end());
-    moveChildrenInto (*this, order);
+    moveChildrenInto (*this, order, &transformerManager->widget);
 }
 
 juce::RectangleList<int> StageComponent::ownDrawnArea() const

@@ -133,6 +133,12 @@ bool StagePainter::invalidate (const juce::Rectangle<int>& requested)
     if (passingOn || requested.isEmpty())
         return true;
 
+    if (dropping && requested == droppedArea)
+    {
+        dropping = false;
+        return false;
+    }
+
     // JUCE rounds an area to whole units (of the item, then of the stage,
     // then of the view) on its way up, and may lose the edge pixel a
     // shape's antialiasing touched: every area passes on grown by a few
@@ -160,6 +166,17 @@ bool StagePainter::invalidate (const juce::Rectangle<int>& requested)
     passedOn = gathered.expanded (gathered.getWidth() / 2, gathered.getHeight() / 2).getIntersection (stage.getLocalBounds());
     passOn (passedOn);
     return false;
+}
+
+void StagePainter::dropRepaintOf (juce::Rectangle<int> area)
+{
+    droppedArea = area;
+    dropping = true;
+}
+
+void StagePainter::stopDropping()
+{
+    dropping = false;
 }
 
 void StagePainter::paint (juce::Graphics& g)

@@ -53,6 +53,15 @@ public:
 
     void paint (juce::Graphics&) override;
     bool invalidateAll() override;
+
+    // While set, a repaint of exactly this area is dropped once: for a
+    // caller that repaints what its change shows itself (JUCE repaints the
+    // whole box of a child moved among its siblings, which for the overlay
+    // is the whole stage, though the move changes pixels only where the
+    // overlay draws).
+    void dropRepaintOf (juce::Rectangle<int> area);
+    void stopDropping();
+
     bool invalidate (const juce::Rectangle<int>& area) override;
     void releaseResources() override {}
 
@@ -91,6 +100,8 @@ private:
     juce::Rectangle<int> gathered;
     juce::Rectangle<int> passedOn;
     bool passingOn = false;
+    juce::Rectangle<int> droppedArea;
+    bool dropping = false;
 
     JUCE_DECLARE_NON_COPYABLE (StagePainter)
 };

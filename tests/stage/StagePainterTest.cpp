@@ -13,6 +13,24 @@ using namespace corvadine;
 
 namespace
 {
+// Notes every area repainted in a component (and in its children).
+struct Recorder final : juce::CachedComponentImage
+{
+    explicit Recorder (juce::Component& c) : component (c) {}
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        ++count;
+        return true;
+    }
+    void releaseResources() override {}
+    juce::Component& component;
+    juce::RectangleList<int> areas;
+    int count = 0;
+};
+
 // A generated document of 256 slices (plain, turned and 20-point ones) with
 // the first look's focals shown over them, on a stage in its zoom view.
 struct PaintedStage : testing::Test
@@ -113,23 +131,6 @@ TEST_F (PaintedStage, DrawsEveryPixelAsJuceDrawsIt)
 // all; after a paint they pass one by one again.
 TEST_F (PaintedStage, ABurstOfRepaintsIsCoveredByAFewAreas)
 {
-    struct Recorder final : juce::CachedComponentImage
-    {
-        explicit Recorder (juce::Component& c) : component (c) {}
-        void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
-        bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
-        bool invalidate (const juce::Rectangle<int>& area) override
-        {
-            areas.add (area);
-            ++count;
-            return true;
-        }
-        void releaseResources() override {}
-        juce::Component& component;
-        juce::RectangleList<int> areas;
-        int count = 0;
-    };
-
     auto* recorder = new Recorder (view);
     view.setCachedComponentImage (recorder);
     view.createComponentSnapshot (view.getLocalBounds());
@@ -163,5 +164,76 @@ TEST_F (PaintedStage, ABurstOfRepaintsIsCoveredByAFewAreas)
     }
 
     view.setCachedComponentImage (nullptr);
+}
+
+// The gizmo's widget covers the whole stage. Moved among the items (brought
+// back to the front by a restack), it changes the pixels where it draws and
+// nowhere else: every pixel the move changes is repainted, and the rest of
+// the stage is not.
+TEST_F (PaintedStage, MovingTheGizmoRepaintsWhereItDraws)
+{
+    auto& manager = *stage->transformerManager;
+    auto& widget = manager.widget;
+    const auto slices = document->model.collectStageItems();
+    juce::Array<StageItem*> some;
+
+    for (int i = 0; i < slices.size(); i += 7)
+        if (! slices[i]->hidden)
+            some.add (slices[i]);
+
+    struct Case
+    {
+        const char* name;
+        float zoom;
+        juce::Array<StageItem*> selection;
+    };
+
+    const Case cases[] { { "a few slices, fitted", 1.0f, { some[3] } },
+                         { "many slices, fitted", 1.0f, some },
+                         { "a few slices, zoomed in", 3.0f, { some[3], some[4] } } };
+
+    for (const auto& c : cases)
+    {
+        view.fitContentToView (13.0f);
+
+        if (c.zoom != 1.0f)
+            view.zoomAboutPoint (c.zoom, onView (c.selection.getFirst()->getBoundsInParent().getCentre().toFloat()));
+
+        manager.setSelection (c.selection);
+        ASSERT_TRUE (widget.isVisible()) << c.name;
+
+        // The widget behind every item: the selected items cover its frame.
+        widget.toBack();
+        const auto before = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+
+        auto* recorder = new Recorder (view);
+        view.setCachedComponentImage (recorder);
+        recorder->areas.clear();
+        stage->restack();
+        ASSERT_EQ (stage->getChildComponent (stage->getNumChildComponents() - 1), &widget) << c.name;
+        const auto areas = recorder->areas;
+        view.setCachedComponentImage (nullptr);
+
+        const auto after = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+        ASSERT_NE (firstDifference (before, after), juce::Point<int> (-1, -1)) << c.name << ": the move changes nothing";
+
+        const juce::Image::BitmapData b (before, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData a (after, juce::Image::BitmapData::readOnly);
+        int changed = 0, missed = 0;
+
+        for (int y = 0; y < before.getHeight(); ++y)
+            for (int x = 0; x < before.getWidth(); ++x)
+                if (b.getPixelColour (x, y) != a.getPixelColour (x, y))
+                {
+                    ++changed;
+
+                    if (! areas.containsPoint ({ x, y }))
+                        ++missed;
+                }
+
+        EXPECT_GT (changed, 0) << c.name;
+        EXPECT_EQ (missed, 0) << c.name << ": changed pixels not repainted";
+        EXPECT_FALSE (areas.containsRectangle (view.getLocalBounds())) << c.name << ": the whole view repainted";
+    }
 }
 } // namespace
