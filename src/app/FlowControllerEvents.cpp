@@ -20,6 +20,12 @@ void FlowController::setItemLocked (StageItem* item, bool shouldBeLocked)
     if (item == nullptr)
         return;
 
+    // An item locked as asked whose button agrees has nothing to bring in
+    // line (its button and its flag change together from here on): a look
+    // switch locks every slice again, locked already.
+    if (item->locked == shouldBeLocked && (item->lockButton == nullptr || item->lockButton->getToggleState() == shouldBeLocked))
+        return;
+
     item->locked = shouldBeLocked;
     // Repeats are dropped when the buttons are brought in line: looking for
     // one here would take a walk over the list for every slice of a relink.
