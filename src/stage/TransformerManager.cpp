@@ -228,7 +228,10 @@ void TransformerManager::refreshWidget (bool gatherSnapTargets)
         widget.grabKeyboardFocus();
     }
 
-    if (gatherSnapTargets)
+    // The targets serve a drag of the selection. With nothing selected no
+    // drag can start, and whatever selects something next gathers them
+    // anew; a look or mode switch ends here with nothing selected.
+    if (gatherSnapTargets && ! selection.isEmpty())
         snapTargets.rebuild (stageItems, selection);
 
     widget.setGuides (snapping, yGuides, xGuides);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using namespace corvadine;
 
@@ -313,6 +315,106 @@ TEST_F (TwoItems, AForgottenItemLeavesTheSelectionAndTheTargets)
     manager.forgetItem (&b);
     EXPECT_FALSE (manager.snapTargets.items.contains (&b));
 }
+// Whenever something is selected anew, the snap targets are those of the
+// stage as it is then, however the items moved, hid and were selected while
+// nothing was: random steps against targets gathered afresh.
+TEST_F (TwoItems, TheTargetsOfEveryNewSelectionAreTheStagesAsItIsThen)
+{
+    std::vector<std::unique_ptr<Item>> more;
+    juce::Random random (4242);
+
+    for (int i = 0; i < 6; ++i)
+    {
+        more.push_back (std::make_unique<Item> (juce::Rectangle<float> (2000.0f + 1500.0f * (float) i, 3000.0f, 300.0f, 200.0f),
+                                                0.1f * (float) i));
+        stage.addAndMakeVisible (*more.back());
+        items.add (more.back().get());
+    }
+
+    const auto pick = [&] { return items[1 + random.nextInt (items.size() - 1)]; };
+    int compared = 0;
+
+    for (int step = 0; step < 300; ++step)
+    {
+        bool selectedAnew = false;
+
+        switch (random.nextInt (6))
+        {
+            case 0:
+                manager.clearSelection();
+                break;
+
+            case 1:
+            {
+                const auto wasEmpty = manager.selection.isEmpty();
+                auto* item = pick();
+                const auto toggle = random.nextBool();
+                const auto before = manager.selection;
+                manager.selectItem (item, toggle);
+                selectedAnew = ! manager.selection.isEmpty() && (wasEmpty || toggle || before != manager.selection);
+                break;
+            }
+
+            case 2:
+            {
+                juce::Array<StageItem*> chosen;
+
+                for (int n = random.nextInt (3); --n >= 0;)
+                    chosen.add (pick());
+
+                manager.setSelection (chosen);
+                selectedAnew = ! manager.selection.isEmpty();
+                break;
+            }
+
+            case 3:
+            {
+                // An unselected item moved by other hands (a relink, an undo).
+                auto* item = pick();
+
+                if (! manager.selection.contains (item))
+                    item->setPlacement (item->getTransform().translated ((float) random.nextInt (400) - 200.0f,
+                                                                         (float) random.nextInt (400) - 200.0f));
+                break;
+            }
+
+            case 4:
+            {
+                auto* item = pick();
+
+                if (! manager.selection.contains (item))
+                {
+                    item->hidden = ! item->hidden;
+                    item->setVisible (! item->hidden);
+                }
+
+                break;
+            }
+
+            default:
+                manager.commitTransform();
+                selectedAnew = ! manager.selection.isEmpty();
+                break;
+        }
+
+        if (! selectedAnew)
+            continue;
+
+        SnapTargets fresh;
+        fresh.rebuild (items, manager.selection);
+        ++compared;
+        EXPECT_EQ (manager.snapTargets.items, fresh.items) << "step " << step;
+        EXPECT_EQ (manager.snapTargets.points, fresh.points) << "step " << step;
+        EXPECT_EQ (manager.snapTargets.itemCentres, fresh.itemCentres) << "step " << step;
+        EXPECT_EQ (manager.snapTargets.centre, fresh.centre) << "step " << step;
+    }
+
+    EXPECT_GT (compared, 60);
+
+    for (auto& item : more)
+        manager.forgetItem (item.get());
+}
+
 // A rotated item scaled by a handle grows in its own axes about the
 // opposite handle (or its centre with Alt): handle and pivot are turned back
 // by the item's rotation before the factors are taken, so a sign error there
