@@ -44,46 +44,71 @@ void SliceStageItem::drawCentredText (juce::Graphics& g, const juce::String& tex
     laidOut.glyphs.draw (g);
 }
 
-void SliceStageItem::paint (juce::Graphics& g)
+juce::AffineTransform SliceStageItem::outlineToBounds() const
 {
-    auto w = (float) getWidth();
-    auto h = (float) getHeight();
-    auto box = outline.getBounds();
+    const auto box = outline.getBounds();
 
     // Maps the outline onto the item's integer bounds; an outline without a
     // width or height is drawn as it is rather than scaled by infinity.
-    juce::AffineTransform toBounds;
     if (box.getWidth() > 0.0f && box.getHeight() > 0.0f)
-        toBounds = juce::AffineTransform::translation (-box.getX(), -box.getY())
-                       .scaled (w / box.getWidth(), h / box.getHeight());
+        return juce::AffineTransform::translation (-box.getX(), -box.getY())
+            .scaled ((float) getWidth() / box.getWidth(), (float) getHeight() / box.getHeight());
+
+    return {};
+}
+
+void SliceStageItem::prepareToPaint()
+{
+    if (stroke.width == getWidth() && stroke.height == getHeight() && stroke.outline == outline)
+        return;
+
+    // What Graphics::strokePath fills. The accuracy it passes (the zoom)
+    // only matters for curves, which setOutline never makes.
+    stroke.path.clear();
+    strokeType().createStrokedPath (stroke.path, outline, outlineToBounds(), 1.0f);
+    stroke.outline = outline;
+    stroke.width = getWidth();
+    stroke.height = getHeight();
+    stroke.straight = true;
+
+    for (juce::Path::Iterator it (outline); it.next();)
+        if (it.elementType == juce::Path::Iterator::quadraticTo || it.elementType == juce::Path::Iterator::cubicTo)
+            stroke.straight = false;
+}
+
+juce::PathStrokeType SliceStageItem::strokeType()
+{
+    return { 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
+}
+
+bool SliceStageItem::mayDrawTexts (float devicePixelsPerUnit) const
+{
+    if (! hovered && ! selected)
+        return false;
+
+    // Clear of the least height by far more than float rounding, so that
+    // the scale paint works out from its own transform (the same product,
+    // taken in another order) cannot fall on the other side of it.
+    return ! (textHeight * devicePixelsPerUnit < minimumTextPixels * 0.999f);
+}
+
+void SliceStageItem::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto toBounds = outlineToBounds();
 
     g.setColour (selected ? yellow.withAlpha ((juce::uint8) 0xe6) : purple.withAlpha ((juce::uint8) 0x80));
     g.fillPath (outline, toBounds);
 
     g.setColour (selected ? purple : yellow);
 
-    const juce::PathStrokeType strokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-
-    if (stroke.width != getWidth() || stroke.height != getHeight() || stroke.outline != outline)
-    {
-        // What Graphics::strokePath fills. The accuracy it passes (the
-        // zoom) only matters for curves, which setOutline never makes.
-        stroke.path.clear();
-        strokeType.createStrokedPath (stroke.path, outline, toBounds, 1.0f);
-        stroke.outline = outline;
-        stroke.width = getWidth();
-        stroke.height = getHeight();
-        stroke.straight = true;
-
-        for (juce::Path::Iterator it (outline); it.next();)
-            if (it.elementType == juce::Path::Iterator::quadraticTo || it.elementType == juce::Path::Iterator::cubicTo)
-                stroke.straight = false;
-    }
+    prepareToPaint();
 
     if (stroke.straight)
         g.fillPath (stroke.path);
     else
-        g.strokePath (outline, strokeType, toBounds);
+        g.strokePath (outline, strokeType(), toBounds);
 
     // Texts a few pixels tall on the screen are left out: nobody reads
     // them, and with thousands of slices selected their glyphs were most

@@ -29,6 +29,17 @@ public:
     static constexpr float textHeight = 32.0f;
     static constexpr float minimumTextPixels = 3.0f;
 
+    // Brings what paint keeps between paints (the outline's stroke) up to
+    // date, so that paint itself only reads the item: the stage paints many
+    // slices at once on several threads, which may each draw a part of the
+    // same slice.
+    void prepareToPaint();
+
+    // Whether paint may draw a text at this many device pixels a unit (the
+    // mean scale of the whole transform it paints with). False only where
+    // it surely draws none.
+    bool mayDrawTexts (float devicePixelsPerUnit) const;
+
 private:
     // A text laid out as Graphics::drawText lays it out (curtailed with an
     // ellipsis, centred), kept while its text, font and area stay the same:
@@ -50,6 +61,9 @@ private:
                                  std::unique_ptr<LaidOutText>& kept);
 
     std::unique_ptr<LaidOutText> nameText, positionLabel;
+
+    juce::AffineTransform outlineToBounds() const;
+    static juce::PathStrokeType strokeType();
 
     // The outline's stroke as Graphics::strokePath makes it for the item's
     // size, kept while the outline and the size stay the same (an outline of

@@ -206,6 +206,22 @@ void StagePainter::paint (juce::Graphics& g)
     const auto marginUnits = std::isfinite (margin) && margin > 0.0f && margin < 1.0e6f ? (int) std::ceil (margin) + 2 : 0;
 
     juce::Rectangle<int> shownBox;
+    const auto pixelsPerUnit = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    // Slices that draw alone and draw no text are gathered while they come
+    // one after another, and painted together (sharing the work among
+    // threads, where there are enough of them).
+    const auto paintSlicesInARow = [&]
+    {
+        if (slicesInARow.empty())
+            return;
+
+        if (slicesInARow.size() < fewestSlicesToShare || ! strips.paint (g, slicesInARow))
+            for (const auto& slice : slicesInARow)
+                paintSliceAlone (g, slice);
+
+        slicesInARow.clear();
+    };
 
     for (int i = 0; i < stage.getNumChildComponents(); ++i)
     {
@@ -216,11 +232,29 @@ void StagePainter::paint (juce::Graphics& g)
 
         if (child.isTransformed())
         {
+            if (auto* slice = paintedTogether (child, marginUnits, pixelsPerUnit))
+            {
+                const auto box = child.getBoundsInParent();
+                shownBox = shownBox.isEmpty() ? box : shownBox.getUnion (box);
+
+                if (clipBounds.intersects (box.expanded (marginUnits)))
+                {
+                    const auto transform = child.getTransform();
+                    slice->prepareToPaint();
+                    slicesInARow.push_back ({ slice, box.expanded (marginUnits), transform.mat01 != 0.0f || transform.mat10 != 0.0f });
+                }
+
+                continue;
+            }
+
+            paintSlicesInARow();
             juce::Rectangle<int> box;
             paintChild (child, g, clipBounds, marginUnits, box);
             shownBox = shownBox.isEmpty() ? box : shownBox.getUnion (box);
             continue;
         }
+
+        paintSlicesInARow();
 
         if (&child != overlay)
             shownBox = shownBox.isEmpty() ? child.getBounds() : shownBox.getUnion (child.getBounds());
@@ -254,11 +288,25 @@ void StagePainter::paint (juce::Graphics& g)
         }
     }
 
+    paintSlicesInARow();
     childrenBox = shownBox;
     childrenBoxKnown = true;
 
     const juce::Graphics::ScopedSaveState saved (g);
     stage.paintOverChildren (g);
+}
+
+SliceStageItem* StagePainter::paintedTogether (juce::Component& child, int marginUnits, float pixelsPerUnit)
+{
+    auto* slice = dynamic_cast<SliceStageItem*> (&child);
+
+    if (slice == nullptr || marginUnits <= 0 || child.isPaintingUnclipped() || ! drawsAlone (*slice))
+        return nullptr;
+
+    const auto transform = child.getTransform();
+    const auto scale = std::sqrt (std::abs (transform.getDeterminant()));
+
+    return slice->mayDrawTexts (pixelsPerUnit * scale) ? nullptr : slice;
 }
 
 void StagePainter::paintChild (juce::Component& child, juce::Graphics& g, juce::Rectangle<int> clipBounds, int margin,

@@ -2,7 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "stage/SliceStrips.h"
+
 #include <functional>
+#include <vector>
 
 namespace corvadine
 {
@@ -22,7 +25,8 @@ namespace corvadine
 // Everything a child draws lies inside its box, so the smaller clip leaves
 // every pixel as it was. A slice with nothing shown inside it is drawn by
 // its own paint alone, without the steps JUCE takes around it (which change
-// nothing for it).
+// nothing for it); many such slices one after another (and drawing no text)
+// are painted together, their rows shared among threads (SliceStrips).
 //
 // Repaints: a repaint of the whole stage (a zoom or pan moves it) passes on
 // only where the stage draws: its centre lines, the box of its items (as the
@@ -70,6 +74,10 @@ public:
     // frame, guides and handles, old and new).
     static constexpr int separateAreasPerPaint = 64;
 
+    // Slices painted one after another that are shared among threads, at
+    // the fewest.
+    static constexpr size_t fewestSlicesToShare = 48;
+
     // How far the clip around a transformed child reaches beyond its box,
     // in device pixels.
     static constexpr float clipMarginPixels = 2.0f;
@@ -87,6 +95,10 @@ private:
                      juce::Rectangle<int>& box);
     void forgetAreas();
 
+    // The child as a slice that can be painted with others (it draws alone
+    // and no text), or nullptr.
+    static SliceStageItem* paintedTogether (juce::Component& child, int marginUnits, float pixelsPerUnit);
+
     juce::Component& stage;
     const juce::Component* overlay = nullptr;
     std::function<juce::RectangleList<int>()> ownArea;
@@ -102,6 +114,8 @@ private:
     bool passingOn = false;
     juce::Rectangle<int> droppedArea;
     bool dropping = false;
+    std::vector<SliceToPaint> slicesInARow;
+    SliceStrips strips;
 
     JUCE_DECLARE_NON_COPYABLE (StagePainter)
 };

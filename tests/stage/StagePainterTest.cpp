@@ -1,5 +1,8 @@
 #include "stage/StagePainter.h"
 
+#include "stage/SliceStageItem.h"
+#include "stage/SliceStrips.h"
+
 #include "DocumentGenerator.h"
 #include "stage/StageComponent.h"
 #include "stage/ZoomportComponent.h"
@@ -7,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace corvadine;
@@ -234,6 +239,95 @@ TEST_F (PaintedStage, MovingTheGizmoRepaintsWhereItDraws)
         EXPECT_GT (changed, 0) << c.name;
         EXPECT_EQ (missed, 0) << c.name << ": changed pixels not repainted";
         EXPECT_FALSE (areas.containsRectangle (view.getLocalBounds())) << c.name << ": the whole view repainted";
+    }
+}
+
+// Slices painted in strips on several threads come out as painted one by one,
+// byte for byte: on both pixel formats a window is painted in, through a
+// clip with holes in it, and zoomed out with some slices selected and
+// hovered (their texts too small to draw).
+TEST_F (PaintedStage, SlicesPaintedInStripsAreThoseDrawnOneByOne)
+{
+    view.fitContentToView (13.0f);
+    const auto slices = document->model.collectStageItems();
+    const juce::Point<float> corner, right (1000.0f, 0.0f), below (0.0f, 1000.0f);
+    const auto fitted = juce::AffineTransform::fromTargetPoints (corner, onView (corner), right, onView (right), below, onView (below));
+
+    juce::RectangleList<int> holes (view.getLocalBounds());
+    holes.subtract ({ 100, 100, 300, 200 });
+    holes.subtract ({ 0, 351, 1200, 3 });
+    holes.subtract ({ 700, 0, 1, 700 });
+
+    struct Case
+    {
+        const char* name;
+        juce::Image::PixelFormat format;
+        juce::RectangleList<int> clip;
+        float zoom;
+    };
+
+    const Case cases[] { { "whole image, RGB", juce::Image::RGB, view.getLocalBounds(), 1.0f },
+                         { "whole image, ARGB", juce::Image::ARGB, view.getLocalBounds(), 1.0f },
+                         { "a clip with holes, RGB", juce::Image::RGB, holes, 1.0f },
+                         { "an odd part, ARGB", juce::Image::ARGB, juce::Rectangle<int> (333, 211, 417, 173), 1.0f },
+                         { "zoomed out, some selected and hovered", juce::Image::RGB, view.getLocalBounds(), 0.35f } };
+
+    for (const auto& c : cases)
+    {
+        const auto toView = fitted.scaled (c.zoom, c.zoom, 600.0f, 350.0f);
+        const auto pixelsPerUnit = std::sqrt (std::abs (toView.getDeterminant()));
+        std::vector<SliceToPaint> items;
+
+        for (int i = 0; i < slices.size(); ++i)
+        {
+            auto* slice = dynamic_cast<SliceStageItem*> (slices[i]);
+
+            if (slice == nullptr || ! slice->isVisible())
+                continue;
+
+            const auto transform = slice->getTransform();
+            const auto marked = c.zoom < 1.0f;
+            slice->selected = marked && i % 5 == 0;
+            slice->hovered = marked && i % 7 == 0;
+            ASSERT_FALSE (slice->mayDrawTexts (pixelsPerUnit * std::sqrt (std::abs (transform.getDeterminant())))) << c.name;
+            slice->prepareToPaint();
+            items.push_back ({ slice, slice->getBoundsInParent().expanded (200), transform.mat01 != 0.0f || transform.mat10 != 0.0f });
+        }
+
+        ASSERT_GT (items.size(), StagePainter::fewestSlicesToShare);
+
+        const auto paintedBy = [&] (bool inStrips)
+        {
+            juce::Image image (c.format, view.getWidth(), view.getHeight(), true);
+            juce::Graphics g (image);
+            g.fillAll (juce::Colour (0x80203040));
+            g.reduceClipRegion (c.clip);
+            g.addTransform (toView);
+
+            if (inStrips)
+            {
+                SliceStrips strips;
+                EXPECT_TRUE (strips.paint (g, items)) << c.name;
+            }
+            else
+            {
+                for (const auto& item : items)
+                    paintSliceAlone (g, item);
+            }
+
+            return image;
+        };
+
+        const auto inStrips = paintedBy (true);
+        const auto oneByOne = paintedBy (false);
+        const juce::Image::BitmapData a (inStrips, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (oneByOne, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+
+        for (int y = 0; y < a.height; ++y)
+            differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (a.width * a.pixelStride)) != 0 ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << c.name << ": rows that differ";
     }
 }
 } // namespace

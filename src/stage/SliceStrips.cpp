@@ -1,0 +1,201 @@
+#include "stage/SliceStrips.h"
+
+#include "stage/SliceStageItem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace corvadine
+{
+namespace
+{
+using RendererState = juce::RenderingHelpers::SoftwareRendererSavedState;
+
+struct Strip
+{
+    std::unique_ptr<RendererState> state;
+    int top = 0, bottom = 0;
+};
+
+// The pixels of an image being painted, seen through an image of their
+// own. Each thread paints through its own: an image tells its listeners of
+// every write, and that list is not for several threads. The threads write
+// rows apart, so the pixels themselves are shared safely.
+class BorrowedPixels final : public juce::ImagePixelData
+{
+public:
+    explicit BorrowedPixels (const juce::Image::BitmapData& pixels)
+        : ImagePixelData (pixels.pixelFormat, pixels.width, pixels.height),
+          data (pixels.data),
+          pixelStride (pixels.pixelStride),
+          lineStride (pixels.lineStride)
+    {
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (ImagePixelData::Ptr (this)));
+    }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode) override
+    {
+        const auto offset = (size_t) x * (size_t) pixelStride + (size_t) y * (size_t) lineStride;
+        bitmap.data = data + offset;
+        bitmap.size = (size_t) height * (size_t) lineStride - offset;
+        bitmap.pixelFormat = pixelFormat;
+        bitmap.lineStride = lineStride;
+        bitmap.pixelStride = pixelStride;
+    }
+
+    ImagePixelData::Ptr clone() override
+    {
+        juce::Image copy (pixelFormat, width, height, false, juce::SoftwareImageType());
+        const juce::Image::BitmapData to (copy, juce::Image::BitmapData::writeOnly);
+        const auto bytes = (size_t) std::min (pixelStride, to.pixelStride);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                std::memcpy (to.getPixelPointer (x, y), data + (size_t) x * (size_t) pixelStride + (size_t) y * (size_t) lineStride,
+                             bytes);
+
+        return copy.getPixelData();
+    }
+
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+private:
+    juce::uint8* data;
+    int pixelStride, lineStride;
+};
+
+// JUCE's software renderer with a state made for it: the state of another
+// one (its transform, fill and clip) on another image.
+class StripRenderer final : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    explicit StripRenderer (std::unique_ptr<RendererState> state) : LowLevelGraphicsSoftwareRenderer (state->image)
+    {
+        stack.initialise (state.release());
+    }
+
+    // The current state of a software renderer (the stack is the renderer's
+    // own business, hence the way round through a pointer to it).
+    static const RendererState* currentStateOf (juce::LowLevelGraphicsContext& context)
+    {
+        auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context);
+
+        if (software == nullptr)
+            return nullptr;
+
+        constexpr auto stackOf = &StripRenderer::stack;
+        return &*(software->*stackOf);
+    }
+};
+} // namespace
+
+void paintSliceAlone (juce::Graphics& g, const SliceToPaint& item)
+{
+    auto& slice = *item.slice;
+    const juce::Graphics::ScopedSaveState saved (g);
+
+    if (item.turned && ! g.reduceClipRegion (item.box))
+        return;
+
+    g.addTransform (slice.getTransform());
+
+    if (! g.reduceClipRegion (slice.getBounds()))
+        return;
+
+    g.setOrigin (slice.getPosition());
+    slice.paint (g);
+}
+
+bool SliceStrips::paint (juce::Graphics& g, const std::vector<SliceToPaint>& slices)
+{
+    const auto* state = StripRenderer::currentStateOf (g.getInternalContext());
+
+    if (state == nullptr || state->clip == nullptr || state->image.isNull())
+        return false;
+
+    const auto threads = std::min ((int) std::max (1u, std::thread::hardware_concurrency()), mostThreads);
+    const auto clipBounds = state->clip->getClipBounds();
+    const auto toDevice = state->transform.getTransform();
+
+    // Where on the device each slice may draw, and the rows they cover.
+    deviceBoxes.clear();
+    juce::Rectangle<int> covered;
+
+    for (const auto& item : slices)
+    {
+        const auto onDevice = item.box.toFloat().transformedBy (toDevice);
+        auto box = onDevice.isFinite() ? onDevice.getSmallestIntegerContainer().expanded (1).getIntersection (clipBounds)
+                                       : clipBounds;
+        deviceBoxes.push_back (box);
+        covered = covered.getUnion (box);
+    }
+
+    const auto strips = std::min (threads * 3, covered.getHeight() / fewestRowsPerThread);
+
+    if (threads < 2 || strips < 2)
+        return false;
+
+    // Each strip's state is made here: a renderer's clip is counted by
+    // references for one thread. Each paints through its own image of the
+    // same pixels.
+    const juce::Image::BitmapData pixels (state->image, juce::Image::BitmapData::readWrite);
+    std::vector<Strip> work;
+    work.reserve ((size_t) strips);
+
+    for (int strip = 0; strip < strips; ++strip)
+    {
+        const auto top = covered.getY() + (int) ((juce::int64) covered.getHeight() * strip / strips);
+        const auto bottom = covered.getY() + (int) ((juce::int64) covered.getHeight() * (strip + 1) / strips);
+
+        auto stripState = std::make_unique<RendererState> (*state);
+        stripState->image = juce::Image (juce::ImagePixelData::Ptr (new BorrowedPixels (pixels)));
+        stripState->clip = stripState->clip->clone()->clipToRectangle ({ clipBounds.getX(), top, clipBounds.getWidth(), bottom - top });
+
+        if (stripState->clip != nullptr)
+            work.push_back ({ std::move (stripState), top, bottom });
+    }
+
+    std::atomic<size_t> nextStrip { 0 };
+
+    const auto paintStrips = [&]
+    {
+        for (size_t strip; (strip = nextStrip.fetch_add (1)) < work.size();)
+        {
+            const auto top = work[strip].top;
+            const auto bottom = work[strip].bottom;
+            StripRenderer renderer (std::move (work[strip].state));
+            juce::Graphics stripGraphics (renderer);
+
+            for (size_t i = 0; i < slices.size(); ++i)
+                if (deviceBoxes[i].getY() < bottom && deviceBoxes[i].getBottom() > top)
+                    paintSliceAlone (stripGraphics, slices[i]);
+        }
+    };
+
+    std::vector<std::thread> helpers;
+
+    // A thread that cannot be had leaves its strips to the others.
+    try
+    {
+        for (int t = 1; t < std::min (threads, (int) work.size()); ++t)
+            helpers.emplace_back (paintStrips);
+    }
+    catch (const std::system_error&)
+    {
+    }
+
+    paintStrips();
+
+    for (auto& helper : helpers)
+        helper.join();
+
+    return true;
+}
+} // namespace corvadine

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace corvadine
+{
+class SliceStageItem;
+
+// A slice the stage paints alone (its own paint, nothing shown inside it),
+// with the box on the stage that holds all it draws.
+struct SliceToPaint
+{
+    SliceStageItem* slice = nullptr;
+    juce::Rectangle<int> box;
+    bool turned = false;
+};
+
+// Paints a slice as the stage paints a transformed child: the clip cut to
+// the slice's box first when it is turned (JUCE's renderer builds the clip
+// of a turned child over the whole height of the clip it is cut from), then
+// to its outline's bounds under its transform.
+void paintSliceAlone (juce::Graphics& g, const SliceToPaint& slice);
+
+// Paints the slices in their order, as paintSliceAlone one after another
+// would, sharing the rows of the area they cover among threads: each thread
+// paints every slice that reaches its rows, clipped to them. A pixel's value
+// depends only on what is drawn over it and in which order, and JUCE's
+// software renderer works out each row of a shape on its own, so every
+// pixel comes out as it would on one thread.
+//
+// The slices must not draw a text (fonts are not for several threads) and
+// must have been prepared to paint. Returns false, having painted nothing,
+// where the graphics context is not JUCE's software renderer or the area is
+// too small to share: the caller paints them itself.
+class SliceStrips
+{
+public:
+    bool paint (juce::Graphics& g, const std::vector<SliceToPaint>& slices);
+
+    // Rows a thread paints at least; smaller areas are painted by the
+    // caller alone.
+    static constexpr int fewestRowsPerThread = 24;
+    static constexpr int mostThreads = 8;
+
+private:
+    std::vector<juce::Rectangle<int>> deviceBoxes;
+};
+} // namespace corvadine
