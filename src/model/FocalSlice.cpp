@@ -25,13 +25,6 @@ bool isUsable (juce::Rectangle<float> r)
         && std::isfinite (r.getHeight()) && r.getWidth() > 0.0f && r.getHeight() > 0.0f;
 }
 
-juce::Rectangle<float> placedBounds (const StageItem& item)
-{
-    auto path = item.outline;
-    path.applyTransform (item.getTransform());
-    return path.getBounds();
-}
-
 // Largest first at the back, so a small slice inside a large one stays clickable.
 struct ByShapeArea
 {
@@ -130,7 +123,7 @@ void FocalSlice::setResolution (juce::Point<int> newResolution)
         if (! isExcluded (slice->uniqueId))
             if (auto* sliceItem = slice->getStageItem())
             {
-                auto bounds = placedBounds (*sliceItem);
+                auto bounds = sliceItem->getPlacedOutlineBounds();
                 if (isUsable (bounds))
                     area = area.getUnion (bounds);
             }

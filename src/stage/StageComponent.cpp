@@ -89,13 +89,6 @@ private:
     size_t count = 0;
 };
 
-juce::Rectangle<float> placedBounds (const TransformableComponent& item)
-{
-    auto placed = item.outline;
-    placed.applyTransform (item.getTransform());
-    return placed.getBounds();
-}
-
 // The group as sending each to the back, smallest first, leaves it from the
 // back: by the area of the outline as placed without its rotation, largest
 // first, and of equal areas the later one first.
@@ -402,7 +395,7 @@ void StageComponent::addSliceOverSelection (StageItem* item)
     const auto& manager = *transformerManager;
 
     if (manager.selection.size() == 1)
-        item->fitOutlineInto (placedBounds (*manager.selection.getFirst()));
+        item->fitOutlineInto (manager.selection.getFirst()->getPlacedOutlineBounds());
     else if (manager.selection.size() > 1)
         item->fitOutlineInto (manager.getBounds().toFloat().transformedBy (manager.getTransform()));
 

@@ -206,6 +206,77 @@ void TransformableComponent::setOutline (const juce::Array<juce::Point<float>>& 
     setPlacement (committedTransform.followedBy (juce::AffineTransform::translation (x0, y0)));
 }
 
+juce::Rectangle<float> TransformableComponent::getPlacedOutlineBounds() const
+{
+    return placedBoundsOf (outline, getTransform());
+}
+
+juce::Rectangle<float> TransformableComponent::placedBoundsOf (const juce::Path& path, const juce::AffineTransform& transform)
+{
+    // juce::Path::applyTransform: every point placed by transformPoint (the
+    // same sums), the first start of a sub-path resetting the bounds, every
+    // other point extending them, minimum before maximum.
+    float xMin = 0.0f, xMax = 0.0f, yMin = 0.0f, yMax = 0.0f;
+    bool first = true;
+
+    const auto extend = [&] (float x, float y)
+    {
+        transform.transformPoint (x, y);
+
+        if (x < xMin)
+            xMin = x;
+        else if (x > xMax)
+            xMax = x;
+
+        if (y < yMin)
+            yMin = y;
+        else if (y > yMax)
+            yMax = y;
+    };
+
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        switch (it.elementType)
+        {
+            case juce::Path::Iterator::startNewSubPath:
+                if (first)
+                {
+                    first = false;
+                    auto x = it.x1, y = it.y1;
+                    transform.transformPoint (x, y);
+                    xMin = xMax = x;
+                    yMin = yMax = y;
+                }
+                else
+                {
+                    extend (it.x1, it.y1);
+                }
+                break;
+
+            case juce::Path::Iterator::lineTo:
+                extend (it.x1, it.y1);
+                break;
+
+            case juce::Path::Iterator::quadraticTo:
+                extend (it.x1, it.y1);
+                extend (it.x2, it.y2);
+                break;
+
+            case juce::Path::Iterator::cubicTo:
+                extend (it.x1, it.y1);
+                extend (it.x2, it.y2);
+                extend (it.x3, it.y3);
+                break;
+
+            case juce::Path::Iterator::closePath:
+            default:
+                break;
+        }
+    }
+
+    return { xMin, yMin, xMax - xMin, yMax - yMin };
+}
+
 void TransformableComponent::setPlacement (const juce::AffineTransform& t)
 {
     if (isUsablePlacement (t))

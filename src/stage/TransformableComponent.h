@@ -28,6 +28,13 @@ public:
     // shows where it was given.
     void setOutline (const juce::Array<juce::Point<float>>& points, float angle);
 
+    // The box of the outline where the transform places it: what
+    // applyTransform and getBounds on a copy of the outline give, number for
+    // number, worked out without the copy (a rubber band over thousands of
+    // items asks for each of them at every step).
+    juce::Rectangle<float> getPlacedOutlineBounds() const;
+    static juce::Rectangle<float> placedBoundsOf (const juce::Path& path, const juce::AffineTransform& transform);
+
     // The commit step: the transform becomes the placement, a gesture's
     // pending rotation is folded into the rotation and the transform is
     // remembered as the start of the next gesture. A transform that is not

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -138,9 +139,12 @@ void TransformerManager::setSelection (const juce::Array<StageItem*>& items)
 
     selection.clearQuick();
 
+    // Each item once, in the order given (a rubber band passes thousands).
+    std::unordered_set<const StageItem*> added;
+
     for (auto* item : items)
-        if (item != nullptr)
-            selection.addIfNotAlreadyThere (item);
+        if (item != nullptr && added.insert (item).second)
+            selection.add (item);
 
     for (auto* s : selection)
         s->setSelected (true);
@@ -266,10 +270,7 @@ void TransformerManager::fitToSelection()
 
         for (int i = 0; i < selection.size(); ++i)
         {
-            const auto* item = selection.getUnchecked (i);
-            auto placed = item->outline;
-            placed.applyTransform (item->getTransform());
-            const auto box = placed.getBounds().toNearestInt();
+            const auto box = selection.getUnchecked (i)->getPlacedOutlineBounds().toNearestInt();
             frame = i == 0 ? box : frame.getUnion (box);
         }
 

@@ -625,3 +625,58 @@ TEST (TransformableComponent, AnItemMadeWithItsTransformHeldEndsAsOneMadeOnTheMe
         EXPECT_EQ (bits (held), bits (onMessageThread));
     }
 }
+
+// The placed outline's box, worked out without a copy, is the one a placed
+// copy of the outline gives, bit for bit: polygons, curves, several
+// sub-paths, an empty outline, under turns, shears, mirrors and far moves.
+TEST (TransformableComponent, PlacedOutlineBoundsAreThoseOfAPlacedCopy)
+{
+    juce::Random random (20261213);
+
+    const auto someFloat = [&] (float range) { return (random.nextFloat() * 2.0f - 1.0f) * range; };
+
+    for (int round = 0; round < 400; ++round)
+    {
+        SCOPED_TRACE (round);
+        juce::Path path;
+        const auto subPaths = round % 7 == 0 ? 0 : 1 + random.nextInt (3);
+
+        for (int s = 0; s < subPaths; ++s)
+        {
+            path.startNewSubPath (someFloat (500.0f), someFloat (500.0f));
+
+            for (int e = 0, count = 1 + random.nextInt (12); e < count; ++e)
+            {
+                switch (random.nextInt (4))
+                {
+                    case 0:
+                        path.quadraticTo (someFloat (500.0f), someFloat (500.0f), someFloat (500.0f), someFloat (500.0f));
+                        break;
+                    case 1:
+                        path.cubicTo (someFloat (500.0f), someFloat (500.0f), someFloat (500.0f), someFloat (500.0f),
+                                      someFloat (500.0f), someFloat (500.0f));
+                        break;
+                    default:
+                        path.lineTo (someFloat (500.0f), someFloat (500.0f));
+                        break;
+                }
+            }
+
+            if (random.nextBool())
+                path.closeSubPath();
+        }
+
+        const auto transform = juce::AffineTransform::rotation (someFloat (4.0f))
+                                   .sheared (someFloat (0.5f), someFloat (0.5f))
+                                   .scaled (someFloat (30.0f), someFloat (30.0f))
+                                   .translated (someFloat (1.0e5f), someFloat (1.0e5f));
+
+        auto placed = path;
+        placed.applyTransform (transform);
+        const auto expected = placed.getBounds();
+        const auto actual = TransformableComponent::placedBoundsOf (path, transform);
+
+        EXPECT_EQ (std::memcmp (&expected, &actual, sizeof (expected)), 0)
+            << expected.toString() << " against " << actual.toString();
+    }
+}
