@@ -134,20 +134,30 @@ void TransformerManager::selectItem (StageItem* item, bool toggle)
 
 void TransformerManager::setSelection (const juce::Array<StageItem*>& items)
 {
-    for (auto* s : selection)
-        s->setSelected (false);
-
-    selection.clearQuick();
-
-    // Each item once, in the order given (a rubber band passes thousands).
-    std::unordered_set<const StageItem*> added;
+    // Each item once, in the order given. Only the items that leave the
+    // selection or join it are told: a rubber band passes thousands at
+    // every step, most of them selected already, and telling one to leave
+    // and join again changes nothing about it.
+    std::unordered_set<const StageItem*> given, kept;
+    juce::Array<StageItem*> next;
 
     for (auto* item : items)
-        if (item != nullptr && added.insert (item).second)
-            selection.add (item);
+        if (item != nullptr && given.insert (item).second)
+            next.add (item);
 
     for (auto* s : selection)
-        s->setSelected (true);
+    {
+        if (given.count (s) != 0)
+            kept.insert (s);
+        else
+            s->setSelected (false);
+    }
+
+    selection.swapWith (next);
+
+    for (auto* s : selection)
+        if (kept.count (s) == 0)
+            s->setSelected (true);
 
     fitToSelection();
     commitOwnPlacement();

@@ -34,6 +34,14 @@ struct Item final : StageItem
     bool isSelectable() override { return true; }
     bool canTransform() override { return true; }
 
+    void setSelected (bool shouldBeSelected) override
+    {
+        ++timesToldOfSelection;
+        StageItem::setSelected (shouldBeSelected);
+    }
+
+    int timesToldOfSelection = 0;
+
     P placed (P local) const { return local.transformedBy (getTransform()); }
     P centre() const { return placed (outline.getBounds().getCentre()); }
     // The direction of the item's own x axis on the stage.
@@ -492,3 +500,31 @@ TEST_F (TwoItems, AGroupScalesAboutItsPivot)
 }
 
 } // namespace
+
+// A selection set again tells only the items that leave it or join it; the
+// rest stay selected untouched, and the list takes the new order.
+TEST_F (TwoItems, ASelectionSetAgainTellsOnlyTheItemsThatLeaveOrJoin)
+{
+    Item c { { 20000.0f, 2000.0f, 300.0f, 100.0f } };
+    stage.addAndMakeVisible (c);
+    items.add (&c);
+
+    manager.setSelection ({ &a, &b });
+    a.timesToldOfSelection = b.timesToldOfSelection = c.timesToldOfSelection = 0;
+
+    manager.setSelection ({ &c, nullptr, &b, &c });
+
+    EXPECT_EQ (manager.selection, (juce::Array<StageItem*> { &c, &b }));
+    EXPECT_FALSE (a.selected);
+    EXPECT_TRUE (b.selected);
+    EXPECT_TRUE (c.selected);
+    EXPECT_EQ (a.timesToldOfSelection, 1);
+    EXPECT_EQ (b.timesToldOfSelection, 0);
+    EXPECT_EQ (c.timesToldOfSelection, 1);
+
+    const auto frame = manager.getBoundsInParent();
+    EXPECT_EQ (frame, b.getPlacedOutlineBounds().toNearestInt().getUnion (c.getPlacedOutlineBounds().toNearestInt()));
+
+    items.removeAllInstancesOf (&c);
+    manager.clearSelection();
+}
