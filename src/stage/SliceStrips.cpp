@@ -124,23 +124,50 @@ bool SliceStrips::paint (juce::Graphics& g, const std::vector<SliceToPaint>& sli
     const auto clipBounds = state->clip->getClipBounds();
     const auto toDevice = state->transform.getTransform();
 
-    // Where on the device each slice may draw, and the rows they cover.
+    // A small area (a drag step's few rectangles) is painted sooner on one
+    // thread than shared.
+    juce::int64 area = (juce::int64) clipBounds.getWidth() * clipBounds.getHeight();
+
+    if (auto* list = dynamic_cast<const juce::RenderingHelpers::ClipRegions<RendererState>::RectangleListRegion*> (state->clip.get()))
+    {
+        area = 0;
+
+        for (const auto& r : list->clip)
+            area += (juce::int64) r.getWidth() * r.getHeight();
+    }
+
+    if (threads < 2 || area < fewestPixelsToShare)
+        return false;
+
+    // Where on the device each slice may draw, and the rows they cover; a
+    // slice wholly outside the area painted draws nothing and is left out.
     deviceBoxes.clear();
+    shown.clear();
     juce::Rectangle<int> covered;
 
-    for (const auto& item : slices)
+    for (size_t i = 0; i < slices.size(); ++i)
     {
-        const auto onDevice = item.box.toFloat().transformedBy (toDevice);
-        auto box = onDevice.isFinite() ? onDevice.getSmallestIntegerContainer().expanded (1).getIntersection (clipBounds)
-                                       : clipBounds;
+        const auto onDevice = slices[i].box.toFloat().transformedBy (toDevice);
+        const auto box = onDevice.isFinite() ? onDevice.getSmallestIntegerContainer().expanded (1).getIntersection (clipBounds)
+                                             : clipBounds;
+
+        if (! state->clip->clipRegionIntersects (box))
+            continue;
+
         deviceBoxes.push_back (box);
+        shown.push_back (i);
         covered = covered.getUnion (box);
     }
 
     const auto strips = std::min (threads * 3, covered.getHeight() / fewestRowsPerThread);
 
-    if (threads < 2 || strips < 2)
+    if (shown.size() < fewestSlicesToShare || strips < 2)
         return false;
+
+    // What a slice's paint keeps between paints is brought up to date here,
+    // before several threads paint it.
+    for (auto i : shown)
+        slices[i].slice->prepareToPaint();
 
     // Each strip's state is made here: a renderer's clip is counted by
     // references for one thread. Each paints through its own image of the
@@ -173,9 +200,9 @@ bool SliceStrips::paint (juce::Graphics& g, const std::vector<SliceToPaint>& sli
             StripRenderer renderer (std::move (work[strip].state));
             juce::Graphics stripGraphics (renderer);
 
-            for (size_t i = 0; i < slices.size(); ++i)
+            for (size_t i = 0; i < shown.size(); ++i)
                 if (deviceBoxes[i].getY() < bottom && deviceBoxes[i].getBottom() > top)
-                    paintSliceAlone (stripGraphics, slices[i]);
+                    paintSliceAlone (stripGraphics, slices[shown[i]]);
         }
     };
 

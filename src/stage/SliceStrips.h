@@ -30,21 +30,24 @@ void paintSliceAlone (juce::Graphics& g, const SliceToPaint& slice);
 // software renderer works out each row of a shape on its own, so every
 // pixel comes out as it would on one thread.
 //
-// The slices must not draw a text (fonts are not for several threads) and
-// must have been prepared to paint. Returns false, having painted nothing,
-// where the graphics context is not JUCE's software renderer or the area is
+// The slices must not draw a text (fonts are not for several threads).
+// Returns false, having painted nothing,
+// where the graphics context is not JUCE's software renderer or the work is
 // too small to share: the caller paints them itself.
 class SliceStrips
 {
 public:
     bool paint (juce::Graphics& g, const std::vector<SliceToPaint>& slices);
 
-    // Rows a thread paints at least; smaller areas are painted by the
-    // caller alone.
+    // Below these the caller paints alone: the slices that reach the area
+    // painted, the pixels of that area, and the rows for a thread.
+    static constexpr size_t fewestSlicesToShare = 48;
+    static constexpr juce::int64 fewestPixelsToShare = 150000;
     static constexpr int fewestRowsPerThread = 24;
     static constexpr int mostThreads = 8;
 
 private:
     std::vector<juce::Rectangle<int>> deviceBoxes;
+    std::vector<size_t> shown;
 };
 } // namespace corvadine

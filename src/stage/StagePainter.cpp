@@ -216,7 +216,7 @@ void StagePainter::paint (juce::Graphics& g)
         if (slicesInARow.empty())
             return;
 
-        if (slicesInARow.size() < fewestSlicesToShare || ! strips.paint (g, slicesInARow))
+        if (slicesInARow.size() < SliceStrips::fewestSlicesToShare || ! strips.paint (g, slicesInARow))
             for (const auto& slice : slicesInARow)
                 paintSliceAlone (g, slice);
 
@@ -240,7 +240,6 @@ void StagePainter::paint (juce::Graphics& g)
                 if (clipBounds.intersects (box.expanded (marginUnits)))
                 {
                     const auto transform = child.getTransform();
-                    slice->prepareToPaint();
                     slicesInARow.push_back ({ slice, box.expanded (marginUnits), transform.mat01 != 0.0f || transform.mat10 != 0.0f });
                 }
 

@@ -74,10 +74,6 @@ public:
     // frame, guides and handles, old and new).
     static constexpr int separateAreasPerPaint = 64;
 
-    // Slices painted one after another that are shared among threads, at
-    // the fewest.
-    static constexpr size_t fewestSlicesToShare = 48;
-
     // How far the clip around a transformed child reaches beyond its box,
     // in device pixels.
     static constexpr float clipMarginPixels = 2.0f;

@@ -269,7 +269,7 @@ TEST_F (PaintedStage, SlicesPaintedInStripsAreThoseDrawnOneByOne)
     const Case cases[] { { "whole image, RGB", juce::Image::RGB, view.getLocalBounds(), 1.0f },
                          { "whole image, ARGB", juce::Image::ARGB, view.getLocalBounds(), 1.0f },
                          { "a clip with holes, RGB", juce::Image::RGB, holes, 1.0f },
-                         { "an odd part, ARGB", juce::Image::ARGB, juce::Rectangle<int> (333, 211, 417, 173), 1.0f },
+                         { "an odd part, ARGB", juce::Image::ARGB, juce::Rectangle<int> (133, 111, 717, 373), 1.0f },
                          { "zoomed out, some selected and hovered", juce::Image::RGB, view.getLocalBounds(), 0.35f } };
 
     for (const auto& c : cases)
@@ -294,7 +294,7 @@ TEST_F (PaintedStage, SlicesPaintedInStripsAreThoseDrawnOneByOne)
             items.push_back ({ slice, slice->getBoundsInParent().expanded (200), transform.mat01 != 0.0f || transform.mat10 != 0.0f });
         }
 
-        ASSERT_GT (items.size(), StagePainter::fewestSlicesToShare);
+        ASSERT_GT (items.size(), SliceStrips::fewestSlicesToShare);
 
         const auto paintedBy = [&] (bool inStrips)
         {
