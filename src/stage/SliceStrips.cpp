@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <system_error>
 #include <thread>
 
 namespace corvadine
@@ -208,13 +207,17 @@ bool SliceStrips::paint (juce::Graphics& g, const std::vector<SliceToPaint>& sli
 
     std::vector<std::thread> helpers;
 
-    // A thread that cannot be had leaves its strips to the others.
+    // A thread that cannot be had leaves its strips to the others (the
+    // list's room is taken first, so that no thread is left unjoined).
     try
     {
-        for (int t = 1; t < std::min (threads, (int) work.size()); ++t)
+        const auto wanted = (size_t) std::min (threads, (int) work.size()) - 1;
+        helpers.reserve (wanted);
+
+        while (helpers.size() < wanted)
             helpers.emplace_back (paintStrips);
     }
-    catch (const std::system_error&)
+    catch (...)
     {
     }
 
