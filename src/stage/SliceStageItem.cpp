@@ -1,5 +1,7 @@
 #include "stage/SliceStageItem.h"
 
+#include <cmath>
+
 namespace corvadine
 {
 namespace
@@ -81,7 +83,7 @@ juce::PathStrokeType SliceStageItem::strokeType()
     return { 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
 }
 
-bool SliceStageItem::mayDrawTexts (float devicePixelsPerUnit) const
+bool SliceStageItem::mayDrawTexts (float pixelsPerUnitAround) const
 {
     if (! hovered && ! selected)
         return false;
@@ -89,7 +91,8 @@ bool SliceStageItem::mayDrawTexts (float devicePixelsPerUnit) const
     // Clear of the least height by far more than float rounding, so that
     // the scale paint works out from its own transform (the same product,
     // taken in another order) cannot fall on the other side of it.
-    return ! (textHeight * devicePixelsPerUnit < minimumTextPixels * 0.999f);
+    const auto pixelsPerUnit = pixelsPerUnitAround * std::sqrt (std::abs (getTransform().getDeterminant()));
+    return ! (textHeight * pixelsPerUnit < minimumTextPixels * 0.999f);
 }
 
 void SliceStageItem::paint (juce::Graphics& g)

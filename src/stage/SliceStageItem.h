@@ -35,10 +35,11 @@ public:
     // same slice.
     void prepareToPaint();
 
-    // Whether paint may draw a text at this many device pixels a unit (the
-    // mean scale of the whole transform it paints with). False only where
-    // it surely draws none.
-    bool mayDrawTexts (float devicePixelsPerUnit) const;
+    // Whether paint may draw a text where the stage is drawn at this many
+    // device pixels a unit (the item's own transform is taken into account,
+    // and only for an item hovered or selected). False only where it surely
+    // draws none.
+    bool mayDrawTexts (float pixelsPerUnitAround) const;
 
 private:
     // A text laid out as Graphics::drawText lays it out (curtailed with an

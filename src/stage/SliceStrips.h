@@ -31,9 +31,9 @@ void paintSliceAlone (juce::Graphics& g, const SliceToPaint& slice);
 // pixel comes out as it would on one thread.
 //
 // The slices must not draw a text (fonts are not for several threads).
-// Returns false, having painted nothing,
-// where the graphics context is not JUCE's software renderer or the work is
-// too small to share: the caller paints them itself.
+// Returns false, having painted nothing, where the graphics context is not
+// JUCE's software renderer or the work is too small to share: the caller
+// paints them itself.
 class SliceStrips
 {
 public:

@@ -302,10 +302,7 @@ SliceStageItem* StagePainter::paintedTogether (juce::Component& child, int margi
     if (slice == nullptr || marginUnits <= 0 || child.isPaintingUnclipped() || ! drawsAlone (*slice))
         return nullptr;
 
-    const auto transform = child.getTransform();
-    const auto scale = std::sqrt (std::abs (transform.getDeterminant()));
-
-    return slice->mayDrawTexts (pixelsPerUnit * scale) ? nullptr : slice;
+    return slice->mayDrawTexts (pixelsPerUnit) ? nullptr : slice;
 }
 
 void StagePainter::paintChild (juce::Component& child, juce::Graphics& g, juce::Rectangle<int> clipBounds, int margin,

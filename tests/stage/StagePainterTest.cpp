@@ -289,7 +289,7 @@ TEST_F (PaintedStage, SlicesPaintedInStripsAreThoseDrawnOneByOne)
             const auto marked = c.zoom < 1.0f;
             slice->selected = marked && i % 5 == 0;
             slice->hovered = marked && i % 7 == 0;
-            ASSERT_FALSE (slice->mayDrawTexts (pixelsPerUnit * std::sqrt (std::abs (transform.getDeterminant())))) << c.name;
+            ASSERT_FALSE (slice->mayDrawTexts (pixelsPerUnit)) << c.name;
             slice->prepareToPaint();
             items.push_back ({ slice, slice->getBoundsInParent().expanded (200), transform.mat01 != 0.0f || transform.mat10 != 0.0f });
         }
