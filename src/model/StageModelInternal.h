@@ -3,6 +3,7 @@
 // Private to the files of StageModel (StageModel.cpp, StageModelLooks.cpp,
 // StageModelStore.cpp, StageModelMerge.cpp): what they share. Nothing else
 // includes it; the model's contract is StageModel.h.
+#include "model/FocalSlice.h"
 #include "model/MappingGeometry.h"
 #include "model/StageModel.h"
 #include "stage/StageItem.h"
@@ -20,7 +21,7 @@
 
 namespace corvadine
 {
-class FocalSlice;
+class CoveredButton;
 
 namespace detail
 {
@@ -75,7 +76,59 @@ struct LookValues
     std::vector<LookFocal> focals;
 };
 
-std::vector<LookValues> looksValues (StageModel& model, mapping::TriangleCache& triangles);
+// What the last store's looks were worked out from, with what came of each
+// focal: a store that finds a focal, and every slice, as they were then
+// takes that focal's coverage, buttons and vertices as they are, instead of
+// working them out again (a look or mode switch stores the document with
+// nothing moved). Everything the coverage, the buttons and the vertices
+// read is compared: the slices in their order with their items, whether
+// each is shown, its outline (by its stamp), transform, turn and input
+// points; the focal's item, outline, transform, turn, size, selection,
+// settings and exclusions, and its covered slices and buttons as the last
+// store left them.
+struct SliceSeen
+{
+    const ArenaSlice* slice = nullptr;
+    const StageItem* item = nullptr;
+    bool shown = false;
+    juce::int64 uniqueId = 0;
+    std::uint64_t outlineStamp = 0;
+    juce::AffineTransform transform;
+    float turn = 0.0f;
+    juce::Array<juce::Point<float>> inputPoints;
+};
+
+struct FocalSeen
+{
+    juce::WeakReference<FocalSlice> focal;
+    const StageItem* item = nullptr;
+    std::uint64_t outlineStamp = 0;
+    juce::AffineTransform transform;
+    float turn = 0.0f;
+    int width = 0, height = 0;
+    bool selected = false;
+    juce::Point<int> resolution, compositionSize;
+    int distribution = 0, flip = 0, cover = 0;
+    juce::Array<juce::int64> excludedIds;
+    juce::Array<ArenaSlice*> covered;
+    juce::Array<CoveredButton*> buttons;
+
+    // What came of it.
+    juce::Array<ArenaSlice*> active;
+    std::vector<LookVertices> vertices;
+    int vertexOffset = 0, vertexCount = 0;
+};
+
+struct LooksSeen
+{
+    std::vector<SliceSeen> slices;
+    std::unordered_map<const FocalSlice*, FocalSeen> focals;
+};
+
+// With `seen`, the focals found as they were at the last call with it are
+// taken from it, and it is brought up to date; without, everything is worked
+// out afresh.
+std::vector<LookValues> looksValues (StageModel& model, mapping::TriangleCache& triangles, LooksSeen* seen = nullptr);
 juce::ValueTree verticesTree (const LookVertices& vertices);
 
 // The nodes of the looks subtree as the store keeps track of them: each
@@ -179,6 +232,7 @@ struct StageModel::StoredSubtrees
     mapping::TriangleCache triangles;
     detail::ChangeWatch looksWatch, screensWatch;
     std::vector<detail::StoredLook> looks;
+    detail::LooksSeen looksSeen;
     std::vector<detail::StoredScreen> screens;
 
     // Slices whose placement is known to come back bit for bit from its own

@@ -7,7 +7,9 @@
 #include "model/SharedSlices.h"
 #include "model/StageModelInternal.h"
 #include "stage/CoveredButton.h"
+#include "stage/FocalStageItem.h"
 
+#include <optional>
 #include <unordered_map>
 
 namespace corvadine
@@ -58,7 +60,124 @@ juce::ValueTree idListTree (const juce::Identifier& type, const std::vector<juce
 
 namespace detail
 {
-std::vector<LookValues> looksValues (StageModel& model, mapping::TriangleCache& triangles)
+namespace
+{
+float turnOf (const StageItem& item)
+{
+    return item.rotation + item.pendingRotation;
+}
+
+// Brings the record of the slices up to date: true when every slice is as
+// it was at the last call. An item whose transform is held aside is never
+// taken as seen: its component's transform is not the one it stands for.
+bool slicesAsSeen (const juce::OwnedArray<ArenaScreen>& screens, std::vector<SliceSeen>& seen)
+{
+    bool same = true;
+    size_t n = 0;
+
+    for (auto* screen : screens)
+        for (auto* slice : screen->slices)
+        {
+            if (slice == nullptr)
+                continue;
+
+            if (n == seen.size())
+            {
+                seen.emplace_back();
+                same = false;
+            }
+
+            auto& record = seen[n++];
+            const auto* item = slice->getStageItem();
+            const bool shown = item != nullptr && ! item->hidden;
+            const auto stamp = item != nullptr ? item->getOutlineStamp() : 0;
+            const auto transform = item != nullptr ? item->getTransform() : juce::AffineTransform();
+            const auto turn = item != nullptr ? turnOf (*item) : 0.0f;
+
+            if (item != nullptr && item->isTransformHeld())
+            {
+                record.slice = nullptr;
+                same = false;
+                continue;
+            }
+
+            if (record.slice == slice && record.item == item && record.shown == shown && record.uniqueId == slice->uniqueId
+                && record.outlineStamp == stamp && sameBits (record.transform, transform) && sameBits (record.turn, turn)
+                && sameBits (record.inputPoints, slice->inputPoints))
+                continue;
+
+            record.slice = slice;
+            record.item = item;
+            record.shown = shown;
+            record.uniqueId = slice->uniqueId;
+            record.outlineStamp = stamp;
+            record.transform = transform;
+            record.turn = turn;
+            record.inputPoints = slice->inputPoints;
+            same = false;
+        }
+
+    if (seen.size() != n)
+    {
+        seen.resize (n);
+        same = false;
+    }
+
+    return same;
+}
+
+bool sameButtons (const juce::OwnedArray<CoveredButton>& now, const juce::Array<CoveredButton*>& before)
+{
+    if (now.size() != before.size())
+        return false;
+
+    for (int i = 0; i < now.size(); ++i)
+        if (now.getUnchecked (i) != before.getUnchecked (i))
+            return false;
+
+    return true;
+}
+
+// Whether the focal is as it was when the record was taken.
+bool focalAsSeen (const FocalSeen& record, FocalSlice& focal)
+{
+    const auto* item = focal.getFocalItem();
+
+    return record.focal.get() == &focal && item != nullptr && record.item == item && ! item->isTransformHeld()
+        && record.outlineStamp == item->getOutlineStamp() && sameBits (record.transform, item->getTransform())
+        && sameBits (record.turn, turnOf (*item)) && record.width == item->getWidth() && record.height == item->getHeight()
+        && record.selected == item->selected && record.resolution == focal.resolution
+        && record.compositionSize == focal.compositionSize && record.distribution == focal.distribution
+        && record.flip == focal.flip && record.cover == focal.cover && record.excludedIds == focal.excludedIds
+        && record.covered == focal.coveredSlices && sameButtons (focal.coveredButtons, record.buttons);
+}
+
+void takeRecord (FocalSeen& record, FocalSlice& focal)
+{
+    const auto* item = focal.getFocalItem();
+    jassert (item != nullptr);
+
+    record.focal = &focal;
+    record.item = item;
+    record.outlineStamp = item->getOutlineStamp();
+    record.transform = item->getTransform();
+    record.turn = turnOf (*item);
+    record.width = item->getWidth();
+    record.height = item->getHeight();
+    record.selected = item->selected;
+    record.resolution = focal.resolution;
+    record.compositionSize = focal.compositionSize;
+    record.distribution = focal.distribution;
+    record.flip = focal.flip;
+    record.cover = focal.cover;
+    record.excludedIds = focal.excludedIds;
+    record.covered = focal.coveredSlices;
+    record.buttons.clearQuick();
+    record.buttons.addArray (focal.coveredButtons.begin(), focal.coveredButtons.size());
+}
+} // namespace
+
+std::vector<LookValues> looksValues (StageModel& model, mapping::TriangleCache& triangles, LooksSeen* seen)
 {
     std::vector<LookValues> result;
     result.reserve ((size_t) model.looks.size());
@@ -67,9 +186,14 @@ std::vector<LookValues> looksValues (StageModel& model, mapping::TriangleCache& 
     // vertex of the subtree in document order.
     int vertexOffset = 0;
 
+    // Every slice as it was at the last call: focals found as they were
+    // then are taken as they came out.
+    const bool slicesSame = seen != nullptr && slicesAsSeen (model.screens, seen->slices);
+    std::unordered_map<const FocalSlice*, FocalSeen> nowSeen;
+
     // Nothing moves a slice while the looks are written: where each one lies
-    // is worked out once for the coverage of all focals.
-    const auto sliceBoxes = FocalSlice::placedSliceBoxes (model.screens);
+    // is worked out once for the coverage of all focals (that need it).
+    std::optional<std::vector<FocalSlice::SliceBox>> sliceBoxes;
 
     for (auto* look : model.looks)
     {
@@ -79,6 +203,7 @@ std::vector<LookValues> looksValues (StageModel& model, mapping::TriangleCache& 
         // Coverage of every written focal first, so that what each focal
         // shares is measured against the coverage exported beside it.
         std::vector<FocalSlice*> written;
+        std::vector<FocalSeen*> asBefore;
         std::vector<juce::Array<ArenaSlice*>> active;
         std::vector<std::vector<const ArenaSlice*>> activeForSharing;
 
@@ -88,12 +213,24 @@ std::vector<LookValues> looksValues (StageModel& model, mapping::TriangleCache& 
             if (! hasSize (*focal))
                 continue;
 
-            focal->updateCoverage (sliceBoxes);
+            FocalSeen* before = nullptr;
 
-            focal->rebuildCoveredButtons();
+            if (slicesSame)
+                if (auto found = seen->focals.find (focal); found != seen->focals.end() && focalAsSeen (found->second, *focal))
+                    before = &found->second;
+
+            if (before == nullptr)
+            {
+                if (! sliceBoxes.has_value())
+                    sliceBoxes = FocalSlice::placedSliceBoxes (model.screens);
+
+                focal->updateCoverage (*sliceBoxes);
+                focal->rebuildCoveredButtons();
+            }
 
             written.push_back (focal);
-            active.push_back (focal->getActiveSlices());
+            asBefore.push_back (before);
+            active.push_back (before != nullptr ? before->active : focal->getActiveSlices());
             activeForSharing.emplace_back (active.back().begin(), active.back().end());
         }
 
@@ -107,27 +244,64 @@ std::vector<LookValues> looksValues (StageModel& model, mapping::TriangleCache& 
             auto& focalValues = lookValues.focals[f];
             focalValues.focal = &focal;
             focalValues.header = focal.toValueTree();
+            const auto firstVertex = vertexOffset;
 
-            std::unordered_map<const ArenaSlice*, const CoveredButton*> buttons;
-            for (auto* button : focal.coveredButtons)
-                if (auto* slice = focal.sliceOfButton (button))
-                    buttons.emplace (slice, button); // the first button of a slice counts
-
-            const mapping::FocalTexture texture { focal.resolution, focal.compositionSize, focal.flip };
-            focalValues.vertices.resize ((size_t) active[f].size());
-
-            for (int i = 0; i < active[f].size(); ++i)
+            if (auto* before = asBefore[f])
             {
-                auto* slice = active[f].getUnchecked (i);
-                auto& vertices = focalValues.vertices[(size_t) i];
-                vertices.uniqueId = slice->uniqueId;
+                // The same vertices, numbered from where this focal starts now.
+                if (const auto shift = firstVertex - before->vertexOffset; shift != 0)
+                {
+                    for (auto& vertices : before->vertices)
+                        for (auto& index : vertices.indices)
+                            index += shift;
 
-                auto found = buttons.find (slice);
-                const auto samples = sampleOutline (focal, *slice, found != buttons.end() ? found->second : nullptr);
+                    before->vertexOffset = firstVertex;
+                }
 
-                const auto count = mapping::appendFocalVertices (vertices.values, slice->inputPoints, samples, texture);
-                triangles.appendTriangles (vertices.indices, slice, slice->inputPoints, count, vertexOffset);
-                vertexOffset += count;
+                focalValues.vertices = before->vertices;
+                vertexOffset += before->vertexCount;
+            }
+            else
+            {
+                std::unordered_map<const ArenaSlice*, const CoveredButton*> buttons;
+                for (auto* button : focal.coveredButtons)
+                    if (auto* slice = focal.sliceOfButton (button))
+                        buttons.emplace (slice, button); // the first button of a slice counts
+
+                const mapping::FocalTexture texture { focal.resolution, focal.compositionSize, focal.flip };
+                focalValues.vertices.resize ((size_t) active[f].size());
+
+                for (int i = 0; i < active[f].size(); ++i)
+                {
+                    auto* slice = active[f].getUnchecked (i);
+                    auto& vertices = focalValues.vertices[(size_t) i];
+                    vertices.uniqueId = slice->uniqueId;
+
+                    auto found = buttons.find (slice);
+                    const auto samples = sampleOutline (focal, *slice, found != buttons.end() ? found->second : nullptr);
+
+                    const auto count = mapping::appendFocalVertices (vertices.values, slice->inputPoints, samples, texture);
+                    triangles.appendTriangles (vertices.indices, slice, slice->inputPoints, count, vertexOffset);
+                    vertexOffset += count;
+                }
+            }
+
+            if (seen != nullptr && nowSeen.count (&focal) == 0)
+            {
+                auto& record = nowSeen[&focal];
+
+                if (auto* before = asBefore[f])
+                {
+                    record = std::move (*before);
+                }
+                else
+                {
+                    takeRecord (record, focal);
+                    record.active = active[f];
+                    record.vertices = focalValues.vertices;
+                    record.vertexOffset = firstVertex;
+                    record.vertexCount = vertexOffset - firstVertex;
+                }
             }
 
             focalValues.shared.reserve (shared[f].size());
@@ -135,6 +309,9 @@ std::vector<LookValues> looksValues (StageModel& model, mapping::TriangleCache& 
                 focalValues.shared.push_back (slice->uniqueId);
         }
     }
+
+    if (seen != nullptr)
+        seen->focals = std::move (nowSeen);
 
     return result;
 }

@@ -419,7 +419,7 @@ juce::ValueTree nodeOf (const StoredSlice& values)
 
 void StageModel::storeLooksTree (juce::ValueTree& document)
 {
-    auto values = looksValues (*this, trianglesOfSlices());
+    auto values = looksValues (*this, trianglesOfSlices(), &stored->looksSeen);
 
     if (! document.isValid())
         return;

@@ -3,13 +3,17 @@
 #include "model/DocumentFormat.h"
 #include "model/DocumentText.h"
 #include "model/FileLess.h"
+#include "model/FocalSlice.h"
 #include "model/Ids.h"
 #include "model/PreviewMesh.h"
+#include "stage/CoveredButton.h"
 #include "stage/StageItem.h"
 #include "support/model/MeshChecks.h"
 #include "support/model/RandomModels.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace corvadine;
 
@@ -256,4 +260,125 @@ TEST (StoreInPlace, ASignedZeroReplacesAZero)
     afresh.appendChild (model->writeArenaScreensTree(), nullptr);
     EXPECT_EQ (documentToText (document), documentToText (afresh));
     EXPECT_NE (documentToText (document), withZero);
+}
+
+// A store keeps what each focal came to and takes it again for a focal
+// found as it was. Every single thing the coverage, the covered-slice
+// buttons or the vertices read is changed alone here, between two stores:
+// each time the document is what a store worked out afresh writes, and the
+// buttons are as a fresh store leaves them.
+TEST (StoreInPlace, ASingleChangeBetweenTwoStoresIsWrittenAsAFreshStoreWritesIt)
+{
+    using Change = std::function<void (StageModel&, FocalSlice&, ArenaSlice&)>;
+
+    const auto moveBy = [] (StageItem& item, float dx, float dy)
+    {
+        item.setPlacement (item.committedTransform.translated (dx, dy));
+    };
+
+    // Each change with the focal's distribution it is made under (the
+    // duplicated slices are sampled from their turned outlines).
+    struct Case
+    {
+        const char* name;
+        int distribution;
+        Change change;
+    };
+
+    const std::vector<Case> changes {
+        { "nothing", 0, [] (StageModel&, FocalSlice&, ArenaSlice&) {} },
+        { "distribution", 0, [] (StageModel&, FocalSlice& f, ArenaSlice&) { f.distribution = 1; } },
+        { "flip", 0, [] (StageModel&, FocalSlice& f, ArenaSlice&) { f.flip = (f.flip + 1) % 5; } },
+        { "cover", 0, [] (StageModel&, FocalSlice& f, ArenaSlice&) { f.cover = 1 - f.cover; } },
+        { "exclusion", 0, [] (StageModel&, FocalSlice& f, ArenaSlice& s) { f.setExcluded (s.uniqueId, true); } },
+        { "focal's resolution", 0, [] (StageModel&, FocalSlice& f, ArenaSlice&) { f.resolution.x += 7; } },
+        { "focal's composition size", 0, [] (StageModel&, FocalSlice& f, ArenaSlice&) { f.compositionSize.y += 5; } },
+        { "focal moved", 0, [=] (StageModel&, FocalSlice& f, ArenaSlice&) { moveBy (*f.getStageItem(), 3.0f, -2.0f); } },
+        { "focal turned", 0, [] (StageModel&, FocalSlice& f, ArenaSlice&) { f.getStageItem()->pendingRotation += 0.25f; } },
+        { "focal's outline", 0, [] (StageModel&, FocalSlice& f, ArenaSlice&) { f.setResolution (f.resolution + juce::Point<int> (40, 0)); } },
+        { "focal's outline, same size", 0, [] (StageModel&, FocalSlice& f, ArenaSlice&)
+          {
+              auto* item = f.getStageItem();
+              const auto box = item->outline.getBounds();
+              item->setOutline ({ box.getTopLeft(), box.getTopRight(), box.getBottomLeft() }, 0.0f);
+          } },
+        { "focal selected", 0, [] (StageModel&, FocalSlice& f, ArenaSlice&) { f.getStageItem()->selected = ! f.getStageItem()->selected; } },
+        { "slice moved", 0, [=] (StageModel&, FocalSlice&, ArenaSlice& s) { moveBy (*s.getStageItem(), 1.5f, 0.5f); } },
+        { "slice moved, duplicated", 1, [=] (StageModel&, FocalSlice&, ArenaSlice& s) { moveBy (*s.getStageItem(), 1.5f, 0.5f); } },
+        { "slice turned", 1, [] (StageModel&, FocalSlice&, ArenaSlice& s) { s.getStageItem()->pendingRotation += 0.5f; } },
+        { "slice hidden", 0, [] (StageModel&, FocalSlice&, ArenaSlice& s) { s.getStageItem()->hidden = true; } },
+        { "slice's input points", 0, [] (StageModel&, FocalSlice&, ArenaSlice& s) { s.inputPoints.set (0, s.inputPoints[0] + juce::Point<float> (2.0f, 1.0f)); } },
+        { "slice's id", 0, [] (StageModel&, FocalSlice&, ArenaSlice& s) { s.uniqueId += 1000; } },
+        { "slice's outline", 0, [] (StageModel&, FocalSlice&, ArenaSlice& s)
+          {
+              auto* item = s.getStageItem();
+              const auto box = item->outline.getBounds();
+              item->setOutline ({ box.getTopLeft(), box.getTopRight(), box.getBottomRight() }, 0.0f);
+          } },
+        // Moved off the focal and back to the same numbers, the coverage
+        // told of each move: the slice is covered again, now last.
+        { "covered slices' order", 0, [=] (StageModel&, FocalSlice& f, ArenaSlice& s)
+          {
+              auto* item = s.getStageItem();
+              const auto placement = item->committedTransform;
+              moveBy (*item, 50000.0f, 50000.0f);
+              f.updateCoverage (&s);
+              item->setPlacement (placement);
+              f.updateCoverage (&s);
+              f.rebuildCoveredButtons();
+          } },
+    };
+
+    for (const auto& [name, distribution, change] : changes)
+    {
+        // The same model each time: a focal of the first look over a few
+        // slices, a second look after it whose vertices are numbered on.
+        std::unique_ptr<StageModel> model;
+        FocalSlice* focal = nullptr;
+
+        for (int seed = 1; focal == nullptr && seed < 200; ++seed)
+        {
+            juce::Random random (seed);
+            model = test::randomModel (random, 2, 12, 2, 2);
+            model->updateFocalCoverage();
+
+            for (auto* candidate : model->looks[0]->focals)
+                if (candidate->coveredSlices.size() >= 3 && focal == nullptr)
+                    focal = candidate;
+        }
+
+        ASSERT_NE (focal, nullptr);
+        focal->distribution = distribution;
+        focal->excludedIds.clear();
+
+        FileLess store;
+        store.document = loadedDocument();
+        storeInPlace (store, *model);
+        storeInPlace (store, *model);
+
+        auto& slice = *focal->coveredSlices[1];
+        change (*model, *focal, slice);
+        storeInPlace (store, *model);
+        const auto stored = documentToText (store.document);
+
+        // The buttons as the store left them, then as a fresh one leaves them.
+        const auto buttonsOf = [] (const FocalSlice& f)
+        {
+            juce::StringArray shown;
+
+            for (auto* button : f.coveredButtons)
+                shown.add (button->getComponentID() + " " + button->getBounds().toString() + " " + juce::String ((int) button->focalSelected)
+                           + juce::String ((int) button->getToggleState()) + " " + button->shapeInFocal.toString());
+
+            return shown;
+        };
+
+        const auto buttonsStored = buttonsOf (*focal);
+        FileLess afresh;
+        afresh.document = loadedDocument();
+        storeAfresh (afresh, *model);
+
+        EXPECT_EQ (stored, documentToText (afresh.document)) << name;
+        EXPECT_EQ (buttonsStored, buttonsOf (*focal)) << name;
+    }
 }
