@@ -123,8 +123,8 @@ bool SliceStrips::paint (juce::Graphics& g, const std::vector<SliceToPaint>& sli
     const auto clipBounds = state->clip->getClipBounds();
     const auto toDevice = state->transform.getTransform();
 
-    // A small area (a drag step's few rectangles) is painted sooner on one
-    // thread than shared.
+    // A small area (a drag step's few rectangles under its guides) is
+    // painted sooner on one thread than shared.
     juce::int64 area = (juce::int64) clipBounds.getWidth() * clipBounds.getHeight();
 
     if (auto* list = dynamic_cast<const juce::RenderingHelpers::ClipRegions<RendererState>::RectangleListRegion*> (state->clip.get()))
@@ -160,7 +160,12 @@ bool SliceStrips::paint (juce::Graphics& g, const std::vector<SliceToPaint>& sli
 
     const auto strips = std::min (threads * 3, covered.getHeight() / fewestRowsPerThread);
 
-    if (shown.size() < fewestSlicesToShare || strips < 2)
+    // A large area, or many slices in a smaller one (the focals shown and
+    // hidden by a look switch, a focal dragged over hundreds of slices).
+    const bool worthSharing = area >= manyPixelsToShare ? shown.size() >= fewestSlicesToShare
+                                                        : shown.size() >= manySlicesToShare;
+
+    if (! worthSharing || strips < 2)
         return false;
 
     // What a slice's paint keeps between paints is brought up to date here,

@@ -40,9 +40,12 @@ public:
     bool paint (juce::Graphics& g, const std::vector<SliceToPaint>& slices);
 
     // Below these the caller paints alone: the slices that reach the area
-    // painted, the pixels of that area, and the rows for a thread.
+    // painted (many of them where the area is under manyPixelsToShare),
+    // the pixels of that area, and the rows for a thread.
     static constexpr size_t fewestSlicesToShare = 48;
-    static constexpr juce::int64 fewestPixelsToShare = 150000;
+    static constexpr size_t manySlicesToShare = 512;
+    static constexpr juce::int64 fewestPixelsToShare = 20000;
+    static constexpr juce::int64 manyPixelsToShare = 150000;
     static constexpr int fewestRowsPerThread = 24;
     static constexpr int mostThreads = 8;
 

@@ -244,8 +244,8 @@ TEST_F (PaintedStage, MovingTheGizmoRepaintsWhereItDraws)
 
 // Slices painted in strips on several threads come out as painted one by one,
 // byte for byte: on both pixel formats a window is painted in, through a
-// clip with holes in it, and zoomed out with some slices selected and
-// hovered (their texts too small to draw).
+// clip with holes in it, zoomed out with some slices selected and hovered
+// (their texts too small to draw), and in a small area many slices reach.
 TEST_F (PaintedStage, SlicesPaintedInStripsAreThoseDrawnOneByOne)
 {
     view.fitContentToView (13.0f);
@@ -264,13 +264,17 @@ TEST_F (PaintedStage, SlicesPaintedInStripsAreThoseDrawnOneByOne)
         juce::Image::PixelFormat format;
         juce::RectangleList<int> clip;
         float zoom;
+        int timesEach = 1;
     };
 
     const Case cases[] { { "whole image, RGB", juce::Image::RGB, view.getLocalBounds(), 1.0f },
                          { "whole image, ARGB", juce::Image::ARGB, view.getLocalBounds(), 1.0f },
                          { "a clip with holes, RGB", juce::Image::RGB, holes, 1.0f },
                          { "an odd part, ARGB", juce::Image::ARGB, juce::Rectangle<int> (133, 111, 717, 373), 1.0f },
-                         { "zoomed out, some selected and hovered", juce::Image::RGB, view.getLocalBounds(), 0.35f } };
+                         { "zoomed out, some selected and hovered", juce::Image::RGB, view.getLocalBounds(), 0.35f },
+                         // Under the area shared for its size, but reached by
+                         // many slices: each painted three times over.
+                         { "a small part under many slices", juce::Image::RGB, juce::Rectangle<int> (500, 250, 230, 230), 0.35f, 3 } };
 
     for (const auto& c : cases)
     {
@@ -294,7 +298,10 @@ TEST_F (PaintedStage, SlicesPaintedInStripsAreThoseDrawnOneByOne)
             items.push_back ({ slice, slice->getBoundsInParent().expanded (200), transform.mat01 != 0.0f || transform.mat10 != 0.0f });
         }
 
-        ASSERT_GT (items.size(), SliceStrips::fewestSlicesToShare);
+        for (auto once = items.size(), n = once * (size_t) (c.timesEach - 1); n > 0; --n)
+            items.push_back (items[items.size() - once]);
+
+        ASSERT_GT (items.size(), c.timesEach > 1 ? SliceStrips::manySlicesToShare : SliceStrips::fewestSlicesToShare);
 
         const auto paintedBy = [&] (bool inStrips)
         {
