@@ -61,14 +61,14 @@ juce::AffineTransform SliceStageItem::outlineToBounds() const
 
 void SliceStageItem::prepareToPaint()
 {
-    if (stroke.width == getWidth() && stroke.height == getHeight() && stroke.outline == outline)
+    if (stroke.width == getWidth() && stroke.height == getHeight() && stroke.outlineStamp == getOutlineStamp())
         return;
 
     // What Graphics::strokePath fills. The accuracy it passes (the zoom)
     // only matters for curves, which setOutline never makes.
     stroke.path.clear();
     strokeType().createStrokedPath (stroke.path, outline, outlineToBounds(), 1.0f);
-    stroke.outline = outline;
+    stroke.outlineStamp = getOutlineStamp();
     stroke.width = getWidth();
     stroke.height = getHeight();
     stroke.straight = true;

@@ -67,11 +67,11 @@ private:
     static juce::PathStrokeType strokeType();
 
     // The outline's stroke as Graphics::strokePath makes it for the item's
-    // size, kept while the outline and the size stay the same (an outline of
-    // straight lines strokes the same at every zoom).
+    // size, kept while the outline (known by its stamp) and the size stay
+    // the same (an outline of straight lines strokes the same at every zoom).
     struct Stroke
     {
-        juce::Path outline;
+        std::uint64_t outlineStamp = 0;
         int width = -1;
         int height = -1;
         juce::Path path;

@@ -62,8 +62,9 @@ void SnapTargets::rebuild (const juce::Array<StageItem*>& stageItems, const juce
 
     // Every step of a gesture asks again, and only the selected items move:
     // each target's points are kept in its place of the list while its
-    // outline, transform and bounds stay the same (compared whole, so that
-    // an item made where a deleted one was is worked out anew).
+    // outline, transform and bounds stay the same (the outline by the stamp
+    // every new outline takes, so that an item made where a deleted one was
+    // is worked out anew).
     if (placed.size() < (size_t) items.size())
         placed.resize ((size_t) items.size());
 
@@ -88,11 +89,12 @@ void SnapTargets::refresh (PlacedPoints& target, const TransformableComponent& i
 {
     const auto transform = item.getTransform();
 
-    if (target.item == &item && target.transform == transform && target.bounds == item.getBounds() && target.outline == item.outline)
+    if (target.item == &item && target.outlineStamp == item.getOutlineStamp() && target.transform == transform
+        && target.bounds == item.getBounds())
         return;
 
     target.item = &item;
-    target.outline = item.outline;
+    target.outlineStamp = item.getOutlineStamp();
     target.transform = transform;
     target.bounds = item.getBounds();
     target.centre = centreOfBoundsInParent (item);

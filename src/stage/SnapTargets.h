@@ -52,7 +52,7 @@ private:
     struct PlacedPoints
     {
         const TransformableComponent* item = nullptr;
-        juce::Path outline;
+        std::uint64_t outlineStamp = 0;
         juce::AffineTransform transform;
         juce::Rectangle<int> bounds;
         juce::Point<int> centre;

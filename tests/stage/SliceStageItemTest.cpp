@@ -266,6 +266,13 @@ TEST (SliceStageItem, DrawsWhatGraphicsOwnCallsDraw)
     compare ("renamed");
     item.setOutline (star, -1.1f);
     compare ("turned the other way");
+
+    // Another outline in the same box: the same size, a stroke of its own.
+    const auto box = item.outline.getBounds();
+    const auto size = item.getBounds();
+    item.setOutline ({ box.getTopLeft(), box.getTopRight(), box.getBottomLeft() }, 0.0f);
+    ASSERT_EQ (item.getBounds().withZeroOrigin(), size.withZeroOrigin());
+    compare ("another outline of the same size");
     item.hovered = false;
     item.setSelected (false);
     compare ("neither hovered nor selected");

@@ -129,6 +129,15 @@ TEST (SnapTargets, RebuildTakesTheAnchorCentreThenVerticesAndCentresOfTheOtherTa
     EXPECT_EQ (targets.points, expected);
     EXPECT_EQ (targets.itemCentres, (juce::Array<P> { stageCentre, { 1050, 2025 }, { 3010, 4005 } }));
 
+    // A new outline in the same box, with the same placement and bounds,
+    // gives its own points at the next rebuild.
+    plain.setOutline (juce::Array<juce::Point<float>> (juce::Point<float> (0.0f, 0.0f), juce::Point<float> (100.0f, 0.0f), juce::Point<float> (0.0f, 50.0f)), 0.0f);
+    plain.setPlacement (juce::AffineTransform::translation (1000, 2000));
+    ASSERT_EQ (plain.getBounds(), juce::Rectangle<int> (0, 0, 100, 50));
+    targets.rebuild ({ &anchor, &plain, &hidden, &selected, &locked }, { &selected });
+    EXPECT_EQ (targets.points, (juce::Array<P> { stageCentre, { 1000, 2000 }, { 1100, 2000 }, { 1000, 2050 }, { 1050, 2025 },
+                                                 { 3000, 4000 }, { 3020, 4000 }, { 3020, 4010 }, { 3000, 4010 }, { 3010, 4005 } }));
+
     // A hidden or selected item under the point gives nothing to snap to.
     juce::Array<float> xGuides, yGuides;
     EXPECT_EQ (targets.snap ({ 7005.0f + 3.0f, 7005.0f + 3.0f }, xGuides, yGuides), P());
