@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -41,23 +42,28 @@ void FlowController::syncLockButtons()
     auto pending = std::move (lockButtonsToSync);
     lockButtonsToSync.clear();
     std::unordered_set<StageItem*> done;
-    std::vector<std::pair<std::pair<int, float>, juce::Component::SafePointer<StageItem>>> changing;
+    // The order each changing item is taken in, with its place in the list.
+    std::vector<std::pair<std::tuple<int, float, int>, int>> changing;
 
-    for (auto& item : pending)
-        if (item != nullptr && item->lockButton != nullptr && done.insert (item.getComponent()).second
+    for (int i = 0; i < pending.size(); ++i)
+        if (auto* item = pending.getReference (i).getComponent();
+            item != nullptr && item->lockButton != nullptr && done.insert (item).second
             && item->lockButton->getToggleState() != item->locked)
         {
             // Each click sends its item to the back (locked) or the front:
             // taken smallest first for the back and largest first for the
             // front, they leave the items stacked as the stage stacks them
-            // (largest at the back), which its next restack then finds in
-            // order instead of moving thousands of them.
+            // (largest at the back, and of equal areas the later one
+            // further back), which its next restack then finds in order
+            // instead of moving thousands of them. Of equal areas, those
+            // sent to the back go in the order they were locked, those sent
+            // to the front in the reverse order.
             const auto measured = item->getTransformedOutlineArea();
             const auto area = std::isfinite (measured) ? measured : 0.0f;
-            changing.push_back ({ { item->locked ? 0 : 1, item->locked ? area : -area }, item });
+            changing.push_back ({ item->locked ? std::make_tuple (0, area, i) : std::make_tuple (1, -area, -i), i });
         }
 
-    std::stable_sort (changing.begin(), changing.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort (changing.begin(), changing.end());
 
     // The sends to the back and front are taken by the stage in one step
     // (see StageComponent::StackingBatch); around the guide's click, whose
@@ -70,8 +76,10 @@ void FlowController::syncLockButtons()
     if (batchedStage != nullptr)
         batch.emplace (*batchedStage);
 
-    for (auto& [order, item] : changing)
+    for (const auto& [order, index] : changing)
     {
+        const auto& item = pending.getReference (index);
+
         if (item == nullptr || item->lockButton->getToggleState() == item->locked)
             continue;
 

@@ -80,6 +80,57 @@ TEST (FlowControllerEvents, LookModeAndStageModeLockShowAndHide)
     EXPECT_TRUE (odd->locked);
 }
 
+// The lock clicks of a mode switch send each slice to the back or the
+// front in an order that leaves them as the stage stacks them (largest at
+// the back, and of equal areas the later one further back): a restack then
+// finds them in order. Slices of equal areas are where the two differed.
+TEST (FlowControllerEvents, AModeSwitchLeavesTheSlicesAsTheStageStacksThem)
+{
+    StartedHarness harness (12);
+    auto& controller = harness.controller();
+    controller.addFocalClicked (0);
+
+    // Three sizes, four slices of each.
+    const auto slices = harness.sliceItems();
+    ASSERT_EQ (slices.size(), 12);
+
+    for (int i = 0; i < slices.size(); ++i)
+    {
+        const auto side = 40.0f + 20.0f * (float) (i % 3);
+        using P = juce::Point<float>;
+        slices[i]->setOutline (juce::Array<P> (P (0.0f, 0.0f), P (side, 0.0f), P (side, side), P (0.0f, side)), 0.0f);
+        slices[i]->setPlacement (juce::AffineTransform::translation (30.0f * (float) i, 10.0f * (float) i));
+    }
+
+    harness.stage->restack();
+
+    // The slices back to front (the guide, sent nowhere by the clicks, is
+    // put behind them by the restack).
+    const auto children = [&]
+    {
+        juce::Array<juce::Component*> order;
+        for (auto* child : harness.stage->getChildren())
+            if (slices.contains (dynamic_cast<StageItem*> (child)))
+                order.add (child);
+        return order;
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        controller.lookSelected (0);
+        ASSERT_TRUE (pumpUntil ([&] { return lockButtonsAgree (harness.sliceItems()); }));
+        const auto inLookMode = children();
+        harness.stage->restack();
+        EXPECT_EQ (children(), inLookMode) << "look mode, round " << round;
+
+        controller.stageSelected();
+        ASSERT_TRUE (pumpUntil ([&] { return lockButtonsAgree (harness.sliceItems()); }));
+        const auto inStageMode = children();
+        harness.stage->restack();
+        EXPECT_EQ (children(), inStageMode) << "stage mode, round " << round;
+    }
+}
+
 TEST (FlowControllerEvents, ANewFocalIsCentredOrShapedToTheSelection)
 {
     StartedHarness harness (3);
