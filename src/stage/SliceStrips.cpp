@@ -135,7 +135,9 @@ bool SliceStrips::paint (juce::Graphics& g, const std::vector<SliceToPaint>& sli
             area += (juce::int64) r.getWidth() * r.getHeight();
     }
 
-    if (threads < 2 || area < fewestPixelsToShare)
+    // A smaller area is shared only with many slices reaching it: without
+    // as many given, the slices are not looked at.
+    if (threads < 2 || area < fewestPixelsToShare || (area < manyPixelsToShare && slices.size() < manySlicesToShare))
         return false;
 
     // Where on the device each slice may draw, and the rows they cover; a
