@@ -46,9 +46,10 @@ void FlowController::syncLockButtons()
     std::vector<std::pair<std::tuple<int, float, int>, int>> changing;
 
     for (int i = 0; i < pending.size(); ++i)
+        // Whether its button agrees already is asked once, at its click: the
+        // button's state lies three allocations away from the item.
         if (auto* item = pending.getReference (i).getComponent();
-            item != nullptr && item->lockButton != nullptr && done.insert (item).second
-            && item->lockButton->getToggleState() != item->locked)
+            item != nullptr && item->lockButton != nullptr && done.insert (item).second)
         {
             // Each click sends its item to the back (locked) or the front:
             // taken smallest first for the back and largest first for the
@@ -80,17 +81,20 @@ void FlowController::syncLockButtons()
     {
         const auto& item = pending.getReference (index);
 
-        if (item == nullptr || item->lockButton->getToggleState() == item->locked)
+        if (item == nullptr)
             continue;
 
         const auto isGuide = item.getComponent() == guide;
+
+        if (isGuide && item->lockButton->getToggleState() == item->locked)
+            continue;
 
         if (isGuide)
             batch.reset();
 
         // The button's own handling runs as a click's would: toggle state,
         // remove button, order, and the lock report to the item's listeners.
-        item->lockButton->setToggleState (item->locked, juce::sendNotificationSync);
+        item->setLockedAsClicked (item->locked);
 
         if (isGuide && batchedStage != nullptr)
             batch.emplace (*batchedStage);

@@ -93,6 +93,18 @@ void StageItem::setLockedQuietly (bool shouldBeLocked)
     removeButton->setEnabled (! shouldBeLocked);
 }
 
+void StageItem::setLockedAsClicked (bool shouldBeLocked)
+{
+    if (lockButton->getToggleState() == shouldBeLocked)
+        return;
+
+    // The button follows a value it is made to refer to at once (its state
+    // and state listeners, as setToggleState leaves them); the click's own
+    // handling is this item's, its only listener.
+    lockButton->getToggleStateValue().referTo (juce::Value (shouldBeLocked));
+    buttonClicked (lockButton.get());
+}
+
 void StageItem::sendItemChanged()
 {
     callListeners ([this] (Listener& l) { l.stageItemChanged (this); });

@@ -54,6 +54,11 @@ public:
     // in the stage's order or telling the listeners: for items that the
     // stage is about to stack anyway.
     void setLockedQuietly (bool shouldBeLocked);
+    // Sets the lock button's state and does what a click on it does (the
+    // remove button, the item's place in the stage's order, the listeners
+    // told), without the message JUCE's setToggleState makes each button's
+    // value post to the button itself: a mode switch changes thousands.
+    void setLockedAsClicked (bool shouldBeLocked);
     void addListener (Listener*);
     void removeListener (Listener*);
 

@@ -167,6 +167,50 @@ TEST_F (ListenedItem, LockClickLocksTheItemAndSendsItBack)
     EXPECT_EQ (opaqueColours (*item->removeButton), (std::set<juce::uint32> { item->removeButton->normalColour.getARGB() }));
 }
 
+TEST_F (ListenedItem, LockSetAsClickedEndsAsTheButtonsClick)
+{
+    // The same item and a twin, one locked and unlocked through its button,
+    // the other through setLockedAsClicked: state, order and reports agree.
+    StageItem twin;
+    Log twinLog;
+    RecordingListener t { twinLog, "t" };
+    twin.addListener (&t);
+
+    juce::Component parent, twinParent, sibling, twinSibling;
+    parent.addAndMakeVisible (sibling);
+    parent.addAndMakeVisible (*item);
+    twinParent.addAndMakeVisible (twinSibling);
+    twinParent.addAndMakeVisible (twin);
+
+    int stateChanges = 0;
+    item->lockButton->onStateChange = [&stateChanges] { ++stateChanges; };
+
+    for (const bool lock : { true, true, false })
+    {
+        log.clear();
+        twinLog.clear();
+        stateChanges = 0;
+        const bool changes = twin.lockButton->getToggleState() != lock;
+
+        twin.lockButton->setToggleState (lock, juce::sendNotificationSync);
+        item->setLockedAsClicked (lock);
+
+        EXPECT_EQ (item->locked, twin.locked);
+        EXPECT_EQ (item->lockButton->getToggleState(), lock);
+        EXPECT_EQ (item->removeButton->isEnabled(), twin.removeButton->isEnabled());
+        EXPECT_EQ (parent.getIndexOfChildComponent (item.get()), twinParent.getIndexOfChildComponent (&twin));
+        // Three listeners on the item, one on the twin.
+        EXPECT_EQ (log.size(), changes ? 3u : 0u);
+        EXPECT_EQ (twinLog.size(), changes ? 1u : 0u);
+        EXPECT_EQ (stateChanges, changes ? 1 : 0);
+    }
+
+    // The button keeps following its state: a click toggles it back.
+    item->lockButton->triggerClick();
+    ASSERT_TRUE (test::pumpUntil ([this] { return item->locked; }));
+    EXPECT_TRUE (item->lockButton->getToggleState());
+}
+
 TEST_F (ListenedItem, RemoveClickAsksTheListenersLastFirst)
 {
     item->removeButton->setVisible (true);
