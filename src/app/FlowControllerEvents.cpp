@@ -274,11 +274,12 @@ void FlowController::addFocalClicked (int lookIndex)
     item->hidden = false;
     stage->addSliceOverSelection (item);
 
-    focal->updateCoverage (model->screens);
-    focal->rebuildCoveredButtons();
-
+    // The store works out what the new focal covers and makes its covered
+    // buttons (it has no record of the focal yet), before the inspector
+    // lists the look's focals with their slices: each list is made once.
+    model->storeLooksTree (document);
+    startDeferredSave();
     inspector->setLook (look, true);
-    storeLooks();
 }
 
 void FlowController::focalDrawerClicked (int lookIndex, int focalIndex)

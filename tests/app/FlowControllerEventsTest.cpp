@@ -154,11 +154,30 @@ TEST (FlowControllerEvents, ANewFocalIsCentredOrShapedToTheSelection)
     EXPECT_TRUE (placedBounds (*shaped).expanded (1.0f).contains (placedBounds (*slice)));
     EXPECT_EQ (harness.manager().selection, juce::Array<StageItem*> { shaped });
     EXPECT_EQ (harness.inspector->focalDrawers.size(), 2);
-    EXPECT_TRUE (controller.model->looks[2]->focals[1]->coveredSlices.size() >= 1);
+    auto* focal = controller.model->looks[2]->focals[1];
+    EXPECT_TRUE (focal->coveredSlices.size() >= 1);
+
+    // Its drawer lists the slices it covers, switched as they are.
+    const auto visible = focal->getVisibleSlices();
+    const auto active = focal->getActiveSlices();
+    auto* drawer = harness.inspector->focalDrawers[1];
+    ASSERT_EQ (drawer->sliceDrawers.size(), visible.size());
+    for (int i = 0; i < visible.size(); ++i)
+    {
+        EXPECT_EQ (drawer->sliceDrawers[i]->getName(), visible[i]->name);
+        EXPECT_EQ (drawer->sliceDrawers[i]->active, active.contains (visible[i]));
+    }
 
     ASSERT_TRUE (harness.waitForSave());
     const auto written = readDocument (juce::File (controller.documentPath));
-    EXPECT_EQ (written.getChildWithName (ids::looks).getChild (2).getChildWithName (ids::focals).getNumChildren(), 2);
+    const auto focals = written.getChildWithName (ids::looks).getChild (2).getChildWithName (ids::focals);
+    EXPECT_EQ (focals.getNumChildren(), 2);
+
+    // The document holds the outline of every slice it covers.
+    int outlines = 0;
+    for (const auto& child : focals.getChild (1))
+        outlines += child.hasType (ids::vertices) ? 1 : 0;
+    EXPECT_EQ (outlines, active.size());
     expectKeepsContract (juce::File (controller.documentPath));
 }
 
