@@ -116,8 +116,15 @@ void FocalDrawer::rebuildSliceDrawers()
             toggle->lastClickTime = Drawer::clickClockMilliseconds();
         }
 
-        toggle->setName (slice->name);
-        toggle->setActive (activeSet.count (slice) > 0);
+        // A store rebuilds the list mostly to the names and states it shows
+        // already: a name that is the slice's own text is not compared letter
+        // by letter, and a toggle already in its state is not repainted.
+        if (toggle->getName().getCharPointer().getAddress() != slice->name.getCharPointer().getAddress())
+            toggle->setName (slice->name);
+
+        if (const bool isActive = activeSet.count (slice) > 0; isActive != toggle->active || toggle->expandable)
+            toggle->setActive (isActive);
+
         toggle->setComponentID (juce::String (slice->uniqueId));
         slicesDrawer->content->addAndMakeVisible (toggle);
     }

@@ -132,6 +132,28 @@ TEST (FocalDrawer, ListsTheVisibleCoveredSlicesWithTheirExclusion)
     EXPECT_EQ (drawer.getHeight(), 200);
 }
 
+// A rebuild over the toggles there are shows the slices as they are now: a
+// renamed slice by its new name, a toggle switched behind the focal's back
+// as the focal has it, the rest as they were.
+TEST (FocalDrawer, ARebuildBringsTheKeptTogglesInLine)
+{
+    ThreeSlices fixture;
+    auto& focal = *fixture.focal;
+    focal.setExcluded (-12, true);
+    FocalDrawer drawer (&focal);
+    drawer.rebuildSliceDrawers();
+    ASSERT_EQ (toggleNames (drawer), juce::StringArray ("Slice 11#11 on", "Slice -12#-12 off", "Slice 13#13 on"));
+    const auto kept = juce::Array<Drawer*> (drawer.sliceDrawers.begin(), drawer.sliceDrawers.size());
+
+    fixture.slices[0]->name = "Renamed";
+    drawer.sliceDrawers[1]->setActive (true);
+    drawer.sliceDrawers[2]->setName ("Slice 13");
+    drawer.rebuildSliceDrawers();
+
+    EXPECT_EQ (toggleNames (drawer), juce::StringArray ("Renamed#11 on", "Slice -12#-12 off", "Slice 13#13 on"));
+    EXPECT_EQ (juce::Array<Drawer*> (drawer.sliceDrawers.begin(), drawer.sliceDrawers.size()), kept);
+}
+
 TEST (FocalDrawer, TogglingASliceExcludesOrIncludesItAndReportsTheItemChange)
 {
     ThreeSlices fixture;
