@@ -79,24 +79,33 @@ void FlowController::syncLockButtons()
 
     for (const auto& [order, index] : changing)
     {
-        const auto& item = pending.getReference (index);
+        // Looked up once a turn (each look through the safe pointer is a
+        // cast): an item's click may delete others further down the list.
+        auto* item = pending.getReference (index).getComponent();
 
         if (item == nullptr)
             continue;
 
-        const auto isGuide = item.getComponent() == guide;
+        const auto isGuide = item == guide;
 
         if (isGuide && item->lockButton->getToggleState() == item->locked)
             continue;
 
-        if (isGuide)
-            batch.reset();
+        if (! isGuide)
+        {
+            // The button's own handling runs as a click's would: toggle
+            // state, remove button, order, and the lock report to the item's
+            // listeners.
+            item->setLockedAsClicked (item->locked);
+            continue;
+        }
 
-        // The button's own handling runs as a click's would: toggle state,
-        // remove button, order, and the lock report to the item's listeners.
-        item->setLockedAsClicked (item->locked);
+        batch.reset();
 
-        if (isGuide && batchedStage != nullptr)
+        if (auto* guideItem = pending.getReference (index).getComponent())
+            guideItem->setLockedAsClicked (guideItem->locked);
+
+        if (batchedStage != nullptr)
             batch.emplace (*batchedStage);
     }
 }
