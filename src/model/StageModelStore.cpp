@@ -254,10 +254,12 @@ void patchLook (StoredLook& stored, LookValues&& values)
             return;
         }
 
+        // The header joins first and the vertex lists after it, so that
+        // each value is told of its new parent once less (see makeLooksTree).
         const auto index = stored.focalsNode.indexOf (focal.node);
         stored.focalsNode.removeChild (index, nullptr);
+        stored.focalsNode.addChild (focalValues.header, index, nullptr);
         focal = makeFocalTree (focalValues);
-        stored.focalsNode.addChild (focal.node, index, nullptr);
     };
 
     for (size_t i = 0; i < head; ++i)
@@ -266,16 +268,18 @@ void patchLook (StoredLook& stored, LookValues&& values)
     for (size_t i = 0; i < tail; ++i)
         patchOrRemake (before[before.size() - 1 - i], std::move (after[after.size() - 1 - i]));
 
-    std::vector<StoredFocal> middle;
-
-    for (auto i = head; i < after.size() - tail; ++i)
-        middle.push_back (makeFocalTree (after[i]));
-
     for (auto i = before.size() - tail; i > head; --i)
         stored.focalsNode.removeChild ((int) i - 1, nullptr);
 
-    for (size_t i = 0; i < middle.size(); ++i)
-        stored.focalsNode.addChild (middle[i].node, (int) (head + i), nullptr);
+    // Each new focal's header joins the look first and its vertex lists
+    // after it, as in makeLooksTree.
+    std::vector<StoredFocal> middle;
+
+    for (auto i = head; i < after.size() - tail; ++i)
+    {
+        stored.focalsNode.addChild (after[i].header, (int) i, nullptr);
+        middle.push_back (makeFocalTree (after[i]));
+    }
 
     before.erase (before.begin() + (std::ptrdiff_t) head, before.end() - (std::ptrdiff_t) tail);
     before.insert (before.begin() + (std::ptrdiff_t) head,
