@@ -5,6 +5,7 @@
 #include "model/DocumentFormat.h"
 #include "model/Ids.h"
 #include "model/Look.h"
+#include "stage/ChildOrder.h"
 #include "stage/FocalStageItem.h"
 #include "widgets/SvgButton.h"
 
@@ -681,9 +682,27 @@ void FocalSlice::rebuildCoveredButtons()
         for (int i = 0; inOrder && i < count; ++i)
             inOrder = item->getChildComponent (i) == coveredButtons.getUnchecked (count - 1 - i);
 
+        // Where the sends would leave them, moving only those out of it: the
+        // buttons largest first, then the item's other children as they are.
         if (! inOrder)
-            for (auto* button : coveredButtons)
-                button->toBack();
+        {
+            std::vector<juce::Component*> wanted;
+            std::unordered_set<const juce::Component*> buttons;
+            wanted.reserve ((size_t) item->getNumChildComponents());
+
+            for (int i = count; --i >= 0;)
+                if (auto* button = coveredButtons.getUnchecked (i); button->getParentComponent() == item)
+                {
+                    wanted.push_back (button);
+                    buttons.insert (button);
+                }
+
+            for (auto* child : item->getChildren())
+                if (buttons.count (child) == 0)
+                    wanted.push_back (child);
+
+            arrangeChildren (*item, wanted);
+        }
     }
 }
 

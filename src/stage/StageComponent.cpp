@@ -1,5 +1,6 @@
 #include "stage/StageComponent.h"
 
+#include "stage/ChildOrder.h"
 #include "stage/FocalStageItem.h"
 #include "stage/StagePainter.h"
 
@@ -135,30 +136,7 @@ void moveChildrenInto (juce::Component& parent, const std::vector<juce::Componen
         if (const auto* found = wanted.lookUp (child))
             positions.push_back (*found);
 
-    std::vector<int> tails, tailAt, previous (positions.size(), -1);
-
-    for (size_t i = 0; i < positions.size(); ++i)
-    {
-        const auto at = (size_t) (std::lower_bound (tails.begin(), tails.end(), positions[i]) - tails.begin());
-
-        if (at == tails.size())
-        {
-            tails.push_back (positions[i]);
-            tailAt.push_back ((int) i);
-        }
-        else
-        {
-            tails[at] = positions[i];
-            tailAt[at] = (int) i;
-        }
-
-        previous[i] = at > 0 ? tailAt[at - 1] : -1;
-    }
-
-    std::vector<char> staying (order.size(), 0);
-
-    for (auto i = tailAt.empty() ? -1 : tailAt.back(); i >= 0; i = previous[(size_t) i])
-        staying[(size_t) positions[(size_t) i]] = 1;
+    const auto staying = placesInOrder (positions, order.size());
 
     for (auto i = (int) order.size() - 1; i >= 0; --i)
     {

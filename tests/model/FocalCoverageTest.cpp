@@ -1,4 +1,5 @@
 #include "model/FocalSlice.h"
+#include "stage/CoveredButton.h"
 #include "support/model/ModelFixtures.h"
 #include "support/model/SliceTestHelpers.h"
 #include "support/TestSupport.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace corvadine;
 using test::makeFocal;
@@ -192,6 +194,71 @@ TEST (FocalCoverage, RebuildReusesButtonsAndSortsSmallInFront)
     focal->rebuildCoveredButtons();
     EXPECT_EQ (focal->coveredButtons.size(), 0);
     EXPECT_EQ (item.coveredButtons.size(), 0);
+}
+
+// However the buttons stood, a rebuild leaves them as sending each to the
+// back, smallest first, does: the largest at the back, all of them behind
+// the item's other children, which keep their order.
+TEST (FocalCoverage, RebuiltButtonsStandLargestAtTheBackBehindTheRest)
+{
+    auto focal = makeFocal ({ 1000, 500 }, focalArea);
+    std::vector<std::unique_ptr<ArenaSlice>> slices;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto side = 10 + ((i * 37) % 8) * 10;
+        slices.push_back (makeSlice (i + 1, { 10050.0f + 110.0f * (float) i, 4100.0f, (float) side, (float) side }));
+        focal->updateCoverage (slices.back().get());
+    }
+
+    focal->rebuildCoveredButtons();
+    auto& item = test::itemOf (*focal);
+
+    const auto expectStacked = [&]
+    {
+        const auto count = focal->coveredButtons.size();
+        ASSERT_GE (item.getNumChildComponents(), count);
+        double area = std::numeric_limits<double>::max();
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto* button = dynamic_cast<CoveredButton*> (item.getChildComponent (i));
+            ASSERT_NE (button, nullptr) << i;
+            EXPECT_EQ (button, focal->coveredButtons[count - 1 - i]) << i;
+            const auto box = button->shape.getBounds();
+            EXPECT_LE ((double) box.getWidth() * box.getHeight(), area) << i;
+            area = (double) box.getWidth() * box.getHeight();
+        }
+    };
+
+    expectStacked();
+    juce::Array<juce::Component*> others;
+    for (int i = focal->coveredButtons.size(); i < item.getNumChildComponents(); ++i)
+        others.add (item.getChildComponent (i));
+
+    // Sizes turned about, one slice more, the buttons put anywhere.
+    for (size_t i = 0; i < slices.size(); ++i)
+    {
+        auto* sliceItem = slices[i]->getStageItem();
+        const auto side = 80.0f - 10.0f * (float) ((i * 37) % 8);
+        using P = juce::Point<float>;
+        sliceItem->setOutline (juce::Array<P> (P (0.0f, 0.0f), P (side, 0.0f), P (side, side), P (0.0f, side)), 0.0f);
+    }
+
+    slices.push_back (makeSlice (99, { 10050.0f, 4300.0f, 45.0f, 45.0f }));
+    for (auto& slice : slices)
+        focal->updateCoverage (slice.get());
+
+    focal->coveredButtons[2]->toFront (false);
+    focal->coveredButtons[5]->toBack();
+    focal->rebuildCoveredButtons();
+
+    ASSERT_EQ (focal->coveredButtons.size(), 9);
+    expectStacked();
+    juce::Array<juce::Component*> othersAfter;
+    for (int i = focal->coveredButtons.size(); i < item.getNumChildComponents(); ++i)
+        othersAfter.add (item.getChildComponent (i));
+    EXPECT_EQ (othersAfter, others);
 }
 
 TEST (FocalCoverage, SlicesSharingAnIdKeepTheirOwnButtons)
