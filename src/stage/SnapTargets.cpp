@@ -61,28 +61,34 @@ void SnapTargets::rebuild (const juce::Array<StageItem*>& stageItems, const juce
     }
 
     // Every step of a gesture asks again, and only the selected items move:
-    // each target's points are kept in its place of the list while its
-    // outline, transform and bounds stay the same (the outline by the stamp
-    // every new outline takes, so that an item made where a deleted one was
-    // is worked out anew).
-    if (placed.size() < (size_t) items.size())
-        placed.resize ((size_t) items.size());
-
-    for (int i = 0; i < items.size(); ++i)
+    // each target's points are kept while its outline, transform and bounds
+    // stay the same (the outline by the stamp every new outline takes, so
+    // that an item made where a deleted one was is worked out anew). Items
+    // that left the stage are let go of once they outnumber those on it.
+    if (placed.size() > 2 * (size_t) stageItems.size() + 64)
     {
-        auto& target = placed[(size_t) i];
-        refresh (target, *items.getUnchecked (i));
-        itemCentres.add (target.centre.toFloat());
+        const std::unordered_set<const TransformableComponent*> onStage (stageItems.begin(), stageItems.end());
+
+        for (auto it = placed.begin(); it != placed.end();)
+            it = onStage.count (it->first) == 0 ? placed.erase (it) : std::next (it);
     }
 
-    centre = placed.front().centre;
+    std::vector<const PlacedPoints*> targets;
+    targets.reserve ((size_t) items.size());
+
+    for (auto* item : items)
+    {
+        auto& target = placed[item];
+        refresh (target, *item);
+        itemCentres.add (target.centre.toFloat());
+        targets.push_back (&target);
+    }
+
+    centre = targets.front()->centre;
     points.add (centre.toFloat());
 
-    for (int i = 1; i < items.size(); ++i)
-    {
-        const auto& target = placed[(size_t) i];
-        points.addArray (target.points.data(), (int) target.points.size());
-    }
+    for (size_t i = 1; i < targets.size(); ++i)
+        points.addArray (targets[i]->points.data(), (int) targets[i]->points.size());
 }
 
 void SnapTargets::refresh (PlacedPoints& target, const TransformableComponent& item)
@@ -113,6 +119,7 @@ void SnapTargets::refresh (PlacedPoints& target, const TransformableComponent& i
 void SnapTargets::forget (const TransformableComponent* item)
 {
     items.removeAllInstancesOf (const_cast<TransformableComponent*> (item));
+    placed.erase (item);
 }
 
 juce::Point<float> SnapTargets::snap (juce::Point<float> p, juce::Array<float>& xGuides, juce::Array<float>& yGuides) const

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace corvadine
@@ -61,7 +62,8 @@ private:
 
     static void refresh (PlacedPoints& target, const TransformableComponent& item);
 
-    // In the order of the targets.
-    std::vector<PlacedPoints> placed;
+    // Kept by item, so that a new selection, which changes which items are
+    // targets, finds the points of the others as they were worked out.
+    std::unordered_map<const TransformableComponent*, PlacedPoints> placed;
 };
 } // namespace corvadine

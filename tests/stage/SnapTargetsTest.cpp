@@ -148,3 +148,44 @@ TEST (SnapTargets, RebuildTakesTheAnchorCentreThenVerticesAndCentresOfTheOtherTa
     EXPECT_EQ (targets.snap ({ 50001.0f, 5001.0f }, xGuides, yGuides), P());
 }
 } // namespace
+
+// Targets rebuilt for one selection after another, some items moved on the
+// way, are those a new set of targets works out for the last of them.
+TEST (SnapTargets, RebuildsForChangingSelectionsAgreeWithAFreshStart)
+{
+    StageItem anchor;
+    anchor.setBounds (50000, 5000, 0, 0);
+    anchor.hidden = false;
+
+    std::vector<std::unique_ptr<Item>> owned;
+    juce::Array<StageItem*> all { &anchor };
+
+    for (int i = 0; i < 12; ++i)
+    {
+        owned.push_back (std::make_unique<Item> (1000.0f + 300.0f * (float) i, 2000.0f + 40.0f * (float) (i % 5), 50.0f + (float) i, 30.0f));
+        all.add (owned.back().get());
+    }
+
+    const std::vector<juce::Array<StageItem*>> selections {
+        {}, { all[3], all[4], all[5] }, { all[1] }, { all[3], all[4], all[5] }, { all[7], all[8], all[9], all[10] }, {}
+    };
+
+    SnapTargets kept;
+
+    for (size_t round = 0; round < selections.size(); ++round)
+    {
+        SCOPED_TRACE (round);
+
+        if (round == 3)
+            all[4]->setPlacement (juce::AffineTransform::translation (9000.0f, 9000.0f));
+
+        kept.rebuild (all, selections[round]);
+        SnapTargets fresh;
+        fresh.rebuild (all, selections[round]);
+
+        EXPECT_EQ (kept.items, fresh.items);
+        EXPECT_EQ (kept.points, fresh.points);
+        EXPECT_EQ (kept.itemCentres, fresh.itemCentres);
+        EXPECT_EQ (kept.centre, fresh.centre);
+    }
+}
