@@ -125,7 +125,10 @@ void FocalDrawer::rebuildSliceDrawers()
         if (const bool isActive = activeSet.count (slice) > 0; isActive != toggle->active || toggle->expandable)
             toggle->setActive (isActive);
 
-        toggle->setComponentID (juce::String (slice->uniqueId));
+        // Only this list gives its toggles their ids, each as the number's
+        // text: one that reads as the slice's id is left as it is.
+        if (const auto& id = toggle->getComponentID(); id.isEmpty() || id.getLargeIntValue() != slice->uniqueId)
+            toggle->setComponentID (juce::String (slice->uniqueId));
         slicesDrawer->content->addAndMakeVisible (toggle);
     }
 

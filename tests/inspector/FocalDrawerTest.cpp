@@ -133,8 +133,8 @@ TEST (FocalDrawer, ListsTheVisibleCoveredSlicesWithTheirExclusion)
 }
 
 // A rebuild over the toggles there are shows the slices as they are now: a
-// renamed slice by its new name, a toggle switched behind the focal's back
-// as the focal has it, the rest as they were.
+// renamed slice by its new name, a toggle switched or renumbered behind the
+// focal's back as the focal has it, the rest as they were.
 TEST (FocalDrawer, ARebuildBringsTheKeptTogglesInLine)
 {
     ThreeSlices fixture;
@@ -148,6 +148,8 @@ TEST (FocalDrawer, ARebuildBringsTheKeptTogglesInLine)
     fixture.slices[0]->name = "Renamed";
     drawer.sliceDrawers[1]->setActive (true);
     drawer.sliceDrawers[2]->setName ("Slice 13");
+    drawer.sliceDrawers[2]->setComponentID ("99");
+    drawer.sliceDrawers[0]->setComponentID ({});
     drawer.rebuildSliceDrawers();
 
     EXPECT_EQ (toggleNames (drawer), juce::StringArray ("Renamed#11 on", "Slice -12#-12 off", "Slice 13#13 on"));
