@@ -50,6 +50,7 @@ FocalDrawer::~FocalDrawer()
 {
     leaveParent();
     sliceDrawers.clear (true);
+    spareSliceDrawers.clear (true);
     slicesDrawer.reset();
 }
 
@@ -78,16 +79,24 @@ void FocalDrawer::rebuildSliceDrawers()
 
     // The toggles there are serve the slices in order, named and switched
     // as new ones would be (every store rebuilds the list, mostly to the
-    // same slices); only those beyond the count go. OwnedArray deletes from
-    // the last to the first.
+    // same slices); those beyond the count leave the list, from the last to
+    // the first, and wait among the spares.
+    auto& list = *slicesDrawer->content;
+
     while (sliceDrawers.size() > visible.size())
-        sliceDrawers.removeLast (1, true);
+    {
+        // Hidden first: a shown component taken out of a window asks the X
+        // server whether the window is minimised, and waits for the answer.
+        auto* leaving = sliceDrawers.removeAndReturn (sliceDrawers.size() - 1);
+        leaving->setVisible (false);
+        list.removeChildComponent (leaving);
+        spareSliceDrawers.add (leaving);
+    }
 
     const std::unordered_set<ArenaSlice*> activeSet (active.begin(), active.end());
 
     // Where the layout below stacks a toggle that joins the list: after all
     // there are.
-    auto& list = *slicesDrawer->content;
     int listEnd = 0;
 
     for (auto* child : list.getChildren())
@@ -100,8 +109,18 @@ void FocalDrawer::rebuildSliceDrawers()
 
         if (toggle == nullptr)
         {
-            toggle = sliceDrawers.add (new Drawer());
-            toggle->addListener (this);
+            if (spareSliceDrawers.isEmpty())
+            {
+                toggle = sliceDrawers.add (new Drawer());
+                toggle->addListener (this);
+            }
+            else
+            {
+                // A spare stands as a new toggle does: inactive, collapsed,
+                // its buttons hidden, scrolled to the top.
+                toggle = sliceDrawers.add (spareSliceDrawers.removeAndReturn (spareSliceDrawers.size() - 1));
+                toggle->startAfresh();
+            }
 
             // Placed before it joins, where the layout would put it: a
             // component moved inside a window asks the X server whether the

@@ -156,6 +156,69 @@ TEST (FocalDrawer, ARebuildBringsTheKeptTogglesInLine)
     EXPECT_EQ (juce::Array<Drawer*> (drawer.sliceDrawers.begin(), drawer.sliceDrawers.size()), kept);
 }
 
+// Toggles the list no longer needs wait aside and serve the slices that join
+// later, standing as new toggles would: a look switch between focals over
+// different numbers of slices moves them out and back every time.
+TEST (FocalDrawer, TogglesThatLeaveTheListServeSlicesThatJoinItAsNewOnesWould)
+{
+    ThreeSlices fixture;
+    auto& focal = *fixture.focal;
+    focal.setExcluded (13, true);
+    DesktopWindow window (400, 600);
+    FocalDrawer drawer (&focal);
+    drawer.setBounds (10, 10, 300, 50);
+    window.addAndMakeVisible (drawer);
+    drawer.rebuildSliceDrawers();
+    drawer.buttonClicked (drawer.cogButton.get());
+    drawer.slicesDrawer->buttonClicked (drawer.slicesDrawer->cogButton.get());
+    ASSERT_EQ (drawer.sliceDrawers.size(), 3);
+    const auto made = juce::Array<Drawer*> (drawer.sliceDrawers.begin(), drawer.sliceDrawers.size());
+
+    // The last two leave, one of them left with its buttons shown.
+    made[1]->setActive (false);
+    made[1]->cogButton->setVisible (true);
+    made[1]->cogButton->setToggleState (true, juce::dontSendNotification);
+    fixture.hide (1);
+    fixture.hide (2);
+    drawer.rebuildSliceDrawers();
+    ASSERT_EQ (drawer.sliceDrawers.size(), 1);
+    EXPECT_EQ (drawer.sliceDrawers[0], made[0]);
+    EXPECT_EQ (drawer.slicesDrawer->content->getNumChildComponents(), 1);
+    EXPECT_EQ (made[1]->getParentComponent(), nullptr);
+    EXPECT_EQ (drawer.slicesDrawer->getHeight(), 100);
+
+    for (int index : { 1, 2 })
+    {
+        auto* item = fixture.slices[(size_t) index]->getStageItem();
+        item->hidden = false;
+        item->setVisible (true);
+    }
+
+    drawer.rebuildSliceDrawers();
+
+    FocalDrawer fresh (&focal);
+    fresh.rebuildSliceDrawers();
+    EXPECT_EQ (toggleNames (drawer), toggleNames (fresh));
+    EXPECT_EQ (toggleNames (drawer), juce::StringArray ("Slice 11#11 on", "Slice -12#-12 on", "Slice 13#13 off"));
+
+    int y = 0;
+
+    for (auto* toggle : drawer.sliceDrawers)
+    {
+        EXPECT_TRUE (made.contains (toggle));
+        EXPECT_EQ (toggle->getParentComponent(), drawer.slicesDrawer->content.get());
+        EXPECT_TRUE (toggle->isVisible());
+        EXPECT_FALSE (toggle->expanded || toggle->cogButton->isVisible() || toggle->cogButton->getToggleState());
+        EXPECT_EQ (toggle->listeners.size(), 1);
+        EXPECT_TRUE (toggle->listeners.contains (&drawer));
+        EXPECT_EQ (toggle->getBounds(), juce::Rectangle<int> (0, y, drawer.slicesDrawer->content->getWidth(), 50));
+        y += 50;
+    }
+
+    EXPECT_EQ (drawer.slicesDrawer->content->getNumChildComponents(), 3);
+    EXPECT_EQ (drawer.slicesDrawer->getHeight(), 200);
+}
+
 TEST (FocalDrawer, TogglingASliceExcludesOrIncludesItAndReportsTheItemChange)
 {
     ThreeSlices fixture;
