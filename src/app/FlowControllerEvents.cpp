@@ -24,7 +24,7 @@ void FlowController::setItemLocked (StageItem* item, bool shouldBeLocked)
     // An item locked as asked whose button agrees has nothing to bring in
     // line (its button and its flag change together from here on): a look
     // switch locks every slice again, locked already.
-    if (item->locked == shouldBeLocked && (item->lockButton == nullptr || item->lockButton->getToggleState() == shouldBeLocked))
+    if (item->locked == shouldBeLocked && (item->lockButton == nullptr || item->lockButtonShowsLocked == shouldBeLocked))
         return;
 
     item->locked = shouldBeLocked;

@@ -5,19 +5,44 @@
 
 #include <CorvadineBinaryData.h>
 
+#include <utility>
+
 namespace corvadine
 {
 namespace
 {
 const juce::Colour violet { 0xff9d03f2 };
 
-std::unique_ptr<SvgButton> makeItemButton (const char* svg, int numBytes)
+// The lock button writes its toggle state into its item whenever the state
+// changes as the button takes it in (a click, setToggleState, its value
+// made to refer to another), so that the item can tell what the button
+// shows without reaching through the button's value.
+class LockButton final : public SvgButton
+{
+public:
+    explicit LockButton (bool& shownLockedToKeep)
+        : SvgButton (CorvadineBinaryData::lock_svg, CorvadineBinaryData::lock_svgSize),
+          shownLocked (shownLockedToKeep)
+    {
+    }
+
+    void buttonStateChanged() override
+    {
+        shownLocked = getToggleState();
+    }
+
+private:
+    bool& shownLocked;
+};
+
+template <typename Button = SvgButton, typename... Args>
+std::unique_ptr<SvgButton> makeItemButton (Args&&... args)
 {
     // Worked out once: an import or relink makes thousands of these buttons.
     static const auto normal = violet.withSaturation (0.75f);
     static const auto disabled = violet.withBrightness (0.5f).withSaturation (0.6f);
 
-    auto button = std::make_unique<SvgButton> (svg, numBytes);
+    auto button = std::make_unique<Button> (std::forward<Args> (args)...);
     button->normalColour = normal;
     button->overColour = juce::Colour (0xffdfdf17);
     button->downColour = juce::Colour (0xffa2a235);
@@ -27,7 +52,7 @@ std::unique_ptr<SvgButton> makeItemButton (const char* svg, int numBytes)
 } // namespace
 
 StageItem::StageItem()
-    : lockButton (makeItemButton (CorvadineBinaryData::lock_svg, CorvadineBinaryData::lock_svgSize)),
+    : lockButton (makeItemButton<LockButton> (lockButtonShowsLocked)),
       removeButton (makeItemButton (CorvadineBinaryData::minuscircle_svg, CorvadineBinaryData::minuscircle_svgSize))
 {
     addChildComponent (*lockButton);

@@ -69,6 +69,10 @@ public:
     // Called on a popup-menu click; only focal items get one.
     std::function<void()> onPopupMenu;
     bool selected = false;
+    // Whether the lock button is toggled on, as it last took its state in;
+    // written by the button alone, and read here without reaching through
+    // the button's value (a look switch asks it of every slice).
+    bool lockButtonShowsLocked = false;
     std::unique_ptr<SvgButton> lockButton;
     std::unique_ptr<SvgButton> removeButton;
     // The buttons that handleTransformerClick may trigger, in that order.

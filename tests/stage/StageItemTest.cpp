@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -209,6 +210,39 @@ TEST_F (ListenedItem, LockSetAsClickedEndsAsTheButtonsClick)
     item->lockButton->triggerClick();
     ASSERT_TRUE (test::pumpUntil ([this] { return item->locked; }));
     EXPECT_TRUE (item->lockButton->getToggleState());
+}
+
+// The item's note of what its lock button shows follows the button whichever
+// way its state changes.
+TEST_F (ListenedItem, KnowsWhatItsLockButtonShows)
+{
+    struct Change
+    {
+        const char* how;
+        std::function<void (StageItem&)> change;
+    };
+
+    const Change changes[] = {
+        { "clicked", [] (StageItem& i) { i.lockButton->triggerClick(); test::pumpMessageLoop (3); } },
+        { "set quietly on", [] (StageItem& i) { i.lockButton->setToggleState (true, juce::dontSendNotification); } },
+        { "set off", [] (StageItem& i) { i.lockButton->setToggleState (false, juce::sendNotificationSync); } },
+        { "item locked quietly", [] (StageItem& i) { i.setLockedQuietly (true); } },
+        { "item unlocked quietly", [] (StageItem& i) { i.setLockedQuietly (false); } },
+        { "item locked as clicked", [] (StageItem& i) { i.setLockedAsClicked (true); } },
+        { "value made to refer", [] (StageItem& i) { i.lockButton->getToggleStateValue().referTo (juce::Value (false)); } },
+        { "clicked again", [] (StageItem& i) { i.lockButton->triggerClick(); test::pumpMessageLoop (3); } },
+    };
+
+    EXPECT_FALSE (item->lockButtonShowsLocked);
+
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.how);
+        const bool before = item->lockButton->getToggleState();
+        c.change (*item);
+        EXPECT_NE (item->lockButton->getToggleState(), before);
+        EXPECT_EQ (item->lockButtonShowsLocked, item->lockButton->getToggleState());
+    }
 }
 
 TEST_F (ListenedItem, RemoveClickAsksTheListenersLastFirst)
