@@ -224,12 +224,12 @@ TEST_F (ListenedItem, KnowsWhatItsLockButtonShows)
 
     const Change changes[] = {
         { "clicked", [] (StageItem& i) { i.lockButton->triggerClick(); test::pumpMessageLoop (3); } },
-        { "set quietly on", [] (StageItem& i) { i.lockButton->setToggleState (true, juce::dontSendNotification); } },
-        { "set off", [] (StageItem& i) { i.lockButton->setToggleState (false, juce::sendNotificationSync); } },
-        { "item locked quietly", [] (StageItem& i) { i.setLockedQuietly (true); } },
+        { "set off quietly", [] (StageItem& i) { i.lockButton->setToggleState (false, juce::dontSendNotification); } },
+        { "set on", [] (StageItem& i) { i.lockButton->setToggleState (true, juce::sendNotificationSync); } },
         { "item unlocked quietly", [] (StageItem& i) { i.setLockedQuietly (false); } },
-        { "item locked as clicked", [] (StageItem& i) { i.setLockedAsClicked (true); } },
-        { "value made to refer", [] (StageItem& i) { i.lockButton->getToggleStateValue().referTo (juce::Value (false)); } },
+        { "item locked quietly", [] (StageItem& i) { i.setLockedQuietly (true); } },
+        { "item unlocked as clicked", [] (StageItem& i) { i.setLockedAsClicked (false); } },
+        { "value made to refer", [] (StageItem& i) { i.lockButton->getToggleStateValue().referTo (juce::Value (true)); } },
         { "clicked again", [] (StageItem& i) { i.lockButton->triggerClick(); test::pumpMessageLoop (3); } },
     };
 
