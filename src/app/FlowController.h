@@ -303,7 +303,9 @@ private:
         void handleAsyncUpdate() override { callback(); }
     };
 
-    juce::Array<juce::Component::SafePointer<StageItem>> lockButtonsToSync;
+    // Stage items only; weak, as an item may go before its button is
+    // brought in line (a safe pointer would cast at every look).
+    juce::Array<juce::WeakReference<juce::Component>> lockButtonsToSync;
     LockSync lockSync;
 
     // The look shown in look mode; -1 in stage mode.

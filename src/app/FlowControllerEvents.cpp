@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <tuple>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,6 +34,15 @@ void FlowController::setItemLocked (StageItem* item, bool shouldBeLocked)
     lockSync.triggerAsyncUpdate();
 }
 
+namespace
+{
+// The stage item of an entry of the lock list, or null once it is gone.
+StageItem* itemOf (const juce::WeakReference<juce::Component>& entry)
+{
+    return static_cast<StageItem*> (entry.get());
+}
+} // namespace
+
 void FlowController::syncLockButtons()
 {
     // Every item once, with the `locked` it has now: a lock and an unlock
@@ -41,28 +50,39 @@ void FlowController::syncLockButtons()
     // disagreed before is brought in line too.
     auto pending = std::move (lockButtonsToSync);
     lockButtonsToSync.clear();
-    std::unordered_set<StageItem*> done;
-    // The order each changing item is taken in, with its place in the list.
-    std::vector<std::pair<std::tuple<int, float, int>, int>> changing;
+
+    // Each item with its first place in the list.
+    std::vector<std::pair<StageItem*, int>> firsts;
+    firsts.reserve ((size_t) pending.size());
 
     for (int i = 0; i < pending.size(); ++i)
-        // Whether its button agrees already is asked once, at its click: the
-        // button's state lies three allocations away from the item.
-        if (auto* item = pending.getReference (i).getComponent();
-            item != nullptr && item->lockButton != nullptr && done.insert (item).second)
-        {
-            // Each click sends its item to the back (locked) or the front:
-            // taken smallest first for the back and largest first for the
-            // front, they leave the items stacked as the stage stacks them
-            // (largest at the back, and of equal areas the later one
-            // further back), which its next restack then finds in order
-            // instead of moving thousands of them. Of equal areas, those
-            // sent to the back go in the order they were locked, those sent
-            // to the front in the reverse order.
-            const auto measured = item->getTransformedOutlineArea();
-            const auto area = std::isfinite (measured) ? measured : 0.0f;
-            changing.push_back ({ item->locked ? std::make_tuple (0, area, i) : std::make_tuple (1, -area, -i), i });
-        }
+        if (auto* item = itemOf (pending.getReference (i)); item != nullptr && item->lockButton != nullptr)
+            firsts.push_back ({ item, i });
+
+    std::sort (firsts.begin(), firsts.end(), [] (const auto& a, const auto& b)
+               { return std::less<StageItem*>() (a.first, b.first) || (a.first == b.first && a.second < b.second); });
+    firsts.erase (std::unique (firsts.begin(), firsts.end(), [] (const auto& a, const auto& b) { return a.first == b.first; }),
+                  firsts.end());
+
+    // The order each changing item is taken in, with its place in the list.
+    std::vector<std::pair<std::tuple<int, float, int>, int>> changing;
+    changing.reserve (firsts.size());
+
+    for (const auto& [item, i] : firsts)
+    {
+        // Each click sends its item to the back (locked) or the front:
+        // taken smallest first for the back and largest first for the
+        // front, they leave the items stacked as the stage stacks them
+        // (largest at the back, and of equal areas the later one
+        // further back), which its next restack then finds in order
+        // instead of moving thousands of them. Of equal areas, those
+        // sent to the back go in the order they were locked, those sent
+        // to the front in the reverse order. Whether its button agrees
+        // already is asked at its click.
+        const auto measured = item->getTransformedOutlineArea();
+        const auto area = std::isfinite (measured) ? measured : 0.0f;
+        changing.push_back ({ item->locked ? std::make_tuple (0, area, i) : std::make_tuple (1, -area, -i), i });
+    }
 
     std::sort (changing.begin(), changing.end());
 
@@ -79,9 +99,9 @@ void FlowController::syncLockButtons()
 
     for (const auto& [order, index] : changing)
     {
-        // Looked up once a turn (each look through the safe pointer is a
-        // cast): an item's click may delete others further down the list.
-        auto* item = pending.getReference (index).getComponent();
+        // Looked up at its turn: an item's click may delete others further
+        // down the list.
+        auto* item = itemOf (pending.getReference (index));
 
         if (item == nullptr)
             continue;
@@ -102,7 +122,7 @@ void FlowController::syncLockButtons()
 
         batch.reset();
 
-        if (auto* guideItem = pending.getReference (index).getComponent())
+        if (auto* guideItem = itemOf (pending.getReference (index)))
             guideItem->setLockedAsClicked (guideItem->locked);
 
         if (batchedStage != nullptr)

@@ -120,7 +120,7 @@ void StageItem::setLockedQuietly (bool shouldBeLocked)
 
 void StageItem::setLockedAsClicked (bool shouldBeLocked)
 {
-    if (lockButton->getToggleState() == shouldBeLocked)
+    if (lockButtonShowsLocked == shouldBeLocked)
         return;
 
     // The button follows a value it is made to refer to at once (its state
