@@ -69,6 +69,7 @@ void LookInspector::reset()
     stageDrawer = nullptr;
     lookDrawer = nullptr;
     focalDrawers.clear (true);
+    spareFocalDrawers.clear (true);
 
     stageDrawer = topDrawers.add (new Drawer());
     stageDrawer->highlighted = true;
@@ -168,14 +169,22 @@ void LookInspector::setLook (Look* look, bool selectLast)
 
     // The focal drawers there are serve the look's focals in order, each
     // made to stand as a new one would (a look switch or a mode switch
-    // shows hundreds of slice toggles, which they keep); only those beyond
-    // the count go, and only those lacking are made.
+    // shows hundreds of slice toggles, which they keep); those beyond the
+    // count leave the stack, from the last to the first, and wait among
+    // the spares; only those lacking after the spares are made.
     const auto count = look != nullptr ? look->focals.size() : 0;
+    auto& stack = *lookDrawer->content;
 
     while (focalDrawers.size() > count)
-        focalDrawers.removeLast (1, true);
+    {
+        // Hidden first: a shown component taken out of a window asks the X
+        // server whether the window is minimised, and waits for the answer.
+        auto* leaving = focalDrawers.removeAndReturn (focalDrawers.size() - 1);
+        leaving->setVisible (false);
+        stack.removeChildComponent (leaving);
+        spareFocalDrawers.add (leaving);
+    }
 
-    auto& stack = *lookDrawer->content;
     int stackEnd = 0;
 
     for (auto* child : stack.getChildren())
@@ -194,9 +203,19 @@ void LookInspector::setLook (Look* look, bool selectLast)
         }
         else
         {
-            drawer = focalDrawers.add (new FocalDrawer (focal));
-            drawer->addListener (static_cast<Drawer::Listener*> (this));
-            drawer->addListener (static_cast<FocalDrawer::Listener*> (this));
+            if (spareFocalDrawers.isEmpty())
+            {
+                drawer = focalDrawers.add (new FocalDrawer (focal));
+                drawer->addListener (static_cast<Drawer::Listener*> (this));
+                drawer->addListener (static_cast<FocalDrawer::Listener*> (this));
+            }
+            else
+            {
+                // Collapsed, as a new one stands.
+                drawer = focalDrawers.add (spareFocalDrawers.removeAndReturn (spareFocalDrawers.size() - 1));
+                drawer->showFocal (focal);
+                drawer->setSize (drawer->getWidth(), drawer->headerHeight);
+            }
 
             // Given its place and width in the stack before it joins the
             // window, so that its slice toggles are laid out outside it: on

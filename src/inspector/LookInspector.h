@@ -97,6 +97,12 @@ public:
     int lookIndex = 0;
 
 private:
+    // Focal drawers the shown look no longer needs, kept out of the stack
+    // with their slice toggles to serve the focals of the next look shown
+    // (looks with different numbers of focals, a focal added after one was
+    // removed): each holds a toggle per slice its focal covered.
+    juce::OwnedArray<FocalDrawer> spareFocalDrawers;
+
     // Calls every listener from the last registered to the first; returns
     // false when one of them deleted the inspector.
     bool send (const std::function<void (Listener&)>& callback);

@@ -447,16 +447,25 @@ TEST (LookInspector, ShowingALookAgainOrAnotherGivesWhatANewInspectorShows)
     inspector.setLook (&first, true);
     ASSERT_EQ (lookDrawerState (inspector), fresh (first, true));
 
-    // What a user does: a focal drawer and its list opened, another marked.
-    auto* opened = inspector.focalDrawers[0];
-    opened->buttonClicked (opened->cogButton.get());
-    opened->slicesDrawer->buttonClicked (opened->slicesDrawer->cogButton.get());
+    // What a user does: focal drawers and their lists opened (one that the
+    // next look, with fewer focals, leaves out), another marked.
+    for (auto* opened : { inspector.focalDrawers[0], inspector.focalDrawers[2] })
+    {
+        opened->buttonClicked (opened->cogButton.get());
+        opened->slicesDrawer->buttonClicked (opened->slicesDrawer->cogButton.get());
+        ASSERT_TRUE (opened->expanded && opened->slicesDrawer->expanded);
+    }
+
     inspector.focalDrawers[1]->setActive (true);
-    ASSERT_TRUE (opened->expanded && opened->slicesDrawer->expanded);
+    const auto made = juce::Array<FocalDrawer*> (inspector.focalDrawers.begin(), inspector.focalDrawers.size());
 
     for (const auto& [look, selectLast] : { std::pair { &second, false }, std::pair { &first, false }, std::pair { &first, true } })
     {
         inspector.setLook (look, selectLast);
         EXPECT_EQ (lookDrawerState (inspector), fresh (*look, selectLast)) << (look == &first ? "first" : "second");
+
+        // The drawers the other look left out came back: none was made anew.
+        for (auto* drawer : inspector.focalDrawers)
+            EXPECT_TRUE (made.contains (drawer));
     }
 }
