@@ -117,6 +117,30 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Drawer)
 };
 
+// Drawers a list no longer needs are kept aside to serve the next ones it
+// needs, instead of being deleted and made anew: each holds buttons, a
+// viewport with its scroll bars and perhaps hundreds of drawers of its own.
+
+// Takes the last of `shown` out of `parent` and keeps it among `spares`.
+// Hidden first: a shown component taken out of a window asks the X server
+// whether the window is minimised, and waits for the answer.
+template <typename DrawerType>
+void setAsideLast (juce::OwnedArray<DrawerType>& shown, juce::OwnedArray<DrawerType>& spares, juce::Component& parent)
+{
+    auto* leaving = shown.removeAndReturn (shown.size() - 1);
+    leaving->setVisible (false);
+    parent.removeChildComponent (leaving);
+    spares.add (leaving);
+}
+
+// Appends the last of `spares` to `shown` and returns it, or null when there
+// is none; it stands as it was set aside.
+template <typename DrawerType>
+DrawerType* takeSpare (juce::OwnedArray<DrawerType>& spares, juce::OwnedArray<DrawerType>& shown)
+{
+    return spares.isEmpty() ? nullptr : shown.add (spares.removeAndReturn (spares.size() - 1));
+}
+
 // The plain content of a drawer: stacks its children top to bottom at its
 // full width.
 class DrawerComponent : public juce::Component

@@ -84,14 +84,7 @@ void FocalDrawer::rebuildSliceDrawers()
     auto& list = *slicesDrawer->content;
 
     while (sliceDrawers.size() > visible.size())
-    {
-        // Hidden first: a shown component taken out of a window asks the X
-        // server whether the window is minimised, and waits for the answer.
-        auto* leaving = sliceDrawers.removeAndReturn (sliceDrawers.size() - 1);
-        leaving->setVisible (false);
-        list.removeChildComponent (leaving);
-        spareSliceDrawers.add (leaving);
-    }
+        setAsideLast (sliceDrawers, spareSliceDrawers, list);
 
     const std::unordered_set<ArenaSlice*> activeSet (active.begin(), active.end());
 
@@ -109,17 +102,16 @@ void FocalDrawer::rebuildSliceDrawers()
 
         if (toggle == nullptr)
         {
-            if (spareSliceDrawers.isEmpty())
-            {
-                toggle = sliceDrawers.add (new Drawer());
-                toggle->addListener (this);
-            }
-            else
+            if ((toggle = takeSpare (spareSliceDrawers, sliceDrawers)) != nullptr)
             {
                 // A spare stands as a new toggle does: inactive, collapsed,
                 // its buttons hidden, scrolled to the top.
-                toggle = sliceDrawers.add (spareSliceDrawers.removeAndReturn (spareSliceDrawers.size() - 1));
                 toggle->startAfresh();
+            }
+            else
+            {
+                toggle = sliceDrawers.add (new Drawer());
+                toggle->addListener (this);
             }
 
             // Placed before it joins, where the layout would put it: a

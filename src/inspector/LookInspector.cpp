@@ -176,14 +176,7 @@ void LookInspector::setLook (Look* look, bool selectLast)
     auto& stack = *lookDrawer->content;
 
     while (focalDrawers.size() > count)
-    {
-        // Hidden first: a shown component taken out of a window asks the X
-        // server whether the window is minimised, and waits for the answer.
-        auto* leaving = focalDrawers.removeAndReturn (focalDrawers.size() - 1);
-        leaving->setVisible (false);
-        stack.removeChildComponent (leaving);
-        spareFocalDrawers.add (leaving);
-    }
+        setAsideLast (focalDrawers, spareFocalDrawers, stack);
 
     int stackEnd = 0;
 
@@ -203,18 +196,17 @@ void LookInspector::setLook (Look* look, bool selectLast)
         }
         else
         {
-            if (spareFocalDrawers.isEmpty())
+            if ((drawer = takeSpare (spareFocalDrawers, focalDrawers)) != nullptr)
+            {
+                // Collapsed, as a new one stands.
+                drawer->showFocal (focal);
+                drawer->setSize (drawer->getWidth(), drawer->headerHeight);
+            }
+            else
             {
                 drawer = focalDrawers.add (new FocalDrawer (focal));
                 drawer->addListener (static_cast<Drawer::Listener*> (this));
                 drawer->addListener (static_cast<FocalDrawer::Listener*> (this));
-            }
-            else
-            {
-                // Collapsed, as a new one stands.
-                drawer = focalDrawers.add (spareFocalDrawers.removeAndReturn (spareFocalDrawers.size() - 1));
-                drawer->showFocal (focal);
-                drawer->setSize (drawer->getWidth(), drawer->headerHeight);
             }
 
             // Given its place and width in the stack before it joins the

@@ -57,6 +57,17 @@ struct ThreeSlices
     std::unique_ptr<FocalSlice> focal;
 };
 
+// The drawer shown in the window with its toggles built, itself and its
+// "Slices" list opened.
+void showOpened (FocalDrawer& drawer, juce::Component& window)
+{
+    drawer.setBounds (10, 10, 300, 50);
+    window.addAndMakeVisible (drawer);
+    drawer.rebuildSliceDrawers();
+    drawer.buttonClicked (drawer.cogButton.get());
+    drawer.slicesDrawer->buttonClicked (drawer.slicesDrawer->cogButton.get());
+}
+
 juce::StringArray toggleNames (const FocalDrawer& drawer)
 {
     juce::StringArray names;
@@ -166,11 +177,7 @@ TEST (FocalDrawer, TogglesThatLeaveTheListServeSlicesThatJoinItAsNewOnesWould)
     focal.setExcluded (13, true);
     DesktopWindow window (400, 600);
     FocalDrawer drawer (&focal);
-    drawer.setBounds (10, 10, 300, 50);
-    window.addAndMakeVisible (drawer);
-    drawer.rebuildSliceDrawers();
-    drawer.buttonClicked (drawer.cogButton.get());
-    drawer.slicesDrawer->buttonClicked (drawer.slicesDrawer->cogButton.get());
+    showOpened (drawer, window);
     ASSERT_EQ (drawer.sliceDrawers.size(), 3);
     const auto made = juce::Array<Drawer*> (drawer.sliceDrawers.begin(), drawer.sliceDrawers.size());
 
@@ -267,11 +274,7 @@ TEST (FocalDrawer, ClickedToggleDeletedByTheRebuildEndsItsClickSafely)
     auto& focal = *fixture.focal;
     DesktopWindow window (400, 400);
     FocalDrawer drawer (&focal);
-    drawer.setBounds (10, 10, 300, 50);
-    window.addAndMakeVisible (drawer);
-    drawer.rebuildSliceDrawers();
-    drawer.buttonClicked (drawer.cogButton.get());
-    drawer.slicesDrawer->buttonClicked (drawer.slicesDrawer->cogButton.get());
+    showOpened (drawer, window);
     ASSERT_EQ (drawer.sliceDrawers.size(), 3);
 
     RebuildingListener controller;
