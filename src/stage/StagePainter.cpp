@@ -70,6 +70,92 @@ void paintWithinParentContext (juce::Component& child, juce::Graphics& g)
     else
         child.paintEntireComponent (g, false);
 }
+
+// Component::paintComponentAndChildren, for a component that paints
+// without effect or transparency of its own. JUCE looks through all later
+// siblings for opaque ones to cut out of each child's clip, which is
+// quadratic in the children: a focal item has a covered button for each of
+// hundreds or thousands of slices. The opaque ones are found once here, and
+// each child's clip loses the same areas in the same order.
+void paintComponentAndChildren (juce::Component& component, juce::Graphics& g)
+{
+    const auto clipBounds = g.getClipBounds();
+    const auto numChildren = component.getNumChildComponents();
+
+    if (component.isPaintingUnclipped() && numChildren == 0)
+    {
+        component.paint (g);
+    }
+    else
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+
+        if (! (clipObscuredRegions (component, g, clipBounds, {}) && g.isClipEmpty()))
+            component.paint (g);
+    }
+
+    std::vector<int> opaqueChildren;
+
+    for (int j = 0; j < numChildren; ++j)
+        if (auto& sibling = *component.getChildComponent (j); sibling.isOpaque() && sibling.isVisible() && ! sibling.isTransformed())
+            opaqueChildren.push_back (j);
+
+    auto opaqueAfter = opaqueChildren.begin();
+
+    for (int i = 0; i < numChildren; ++i)
+    {
+        while (opaqueAfter != opaqueChildren.end() && *opaqueAfter <= i)
+            ++opaqueAfter;
+
+        auto& child = *component.getChildComponent (i);
+
+        if (! child.isVisible())
+            continue;
+
+        if (child.isTransformed())
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.addTransform (child.getTransform());
+
+            if ((child.isPaintingUnclipped() && ! g.isClipEmpty()) || g.reduceClipRegion (child.getBounds()))
+                paintWithinParentContext (child, g);
+        }
+        else if (clipBounds.intersects (child.getBounds()))
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+
+            if (child.isPaintingUnclipped())
+            {
+                paintWithinParentContext (child, g);
+            }
+            else if (g.reduceClipRegion (child.getBounds()))
+            {
+                for (auto j = opaqueAfter; j != opaqueChildren.end(); ++j)
+                    g.excludeClipRegion (component.getChildComponent (*j)->getBounds());
+
+                if (opaqueAfter == opaqueChildren.end() || ! g.isClipEmpty())
+                    paintWithinParentContext (child, g);
+            }
+        }
+    }
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    component.paintOverChildren (g);
+}
+
+// paintWithinParentContext for a stage item: JUCE's way unless it paints
+// plainly, when its children are painted as above.
+void paintItemWithinParentContext (juce::Component& child, juce::Graphics& g)
+{
+    if (child.getCachedComponentImage() != nullptr || child.getComponentEffect() != nullptr || child.getAlpha() < 1.0f)
+    {
+        paintWithinParentContext (child, g);
+        return;
+    }
+
+    g.setOrigin (child.getPosition());
+    paintComponentAndChildren (child, g);
+}
 } // namespace
 
 StagePainter::StagePainter (juce::Component& stageToPaint, const juce::Component* stageOverlay,
@@ -232,6 +318,21 @@ void StagePainter::paint (juce::Graphics& g)
 
         if (child.isTransformed())
         {
+            // Beyond the area being painted, a child only adds its box to
+            // what the stage shows: what it is need not be asked (with
+            // thousands of slices, most of them lie there, and asking reads
+            // each one's hidden buttons too).
+            if (marginUnits > 0 && ! child.isPaintingUnclipped())
+            {
+                const auto box = child.getBoundsInParent();
+
+                if (! clipBounds.intersects (box.expanded (marginUnits)))
+                {
+                    shownBox = shownBox.isEmpty() ? box : shownBox.getUnion (box);
+                    continue;
+                }
+            }
+
             if (auto* slice = paintedTogether (child, marginUnits, pixelsPerUnit))
             {
                 const auto box = child.getBoundsInParent();
@@ -359,6 +460,6 @@ void StagePainter::paintChild (juce::Component& child, juce::Graphics& g, juce::
         return;
     }
 
-    paintWithinParentContext (child, g);
+    paintItemWithinParentContext (child, g);
 }
 } // namespace corvadine

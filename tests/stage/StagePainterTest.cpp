@@ -1,5 +1,6 @@
 #include "stage/StagePainter.h"
 
+#include "stage/FocalStageItem.h"
 #include "stage/SliceStageItem.h"
 #include "stage/SliceStrips.h"
 
@@ -119,6 +120,10 @@ TEST_F (PaintedStage, DrawsEveryPixelAsJuceDrawsIt)
         { "a turned focal selected (buttons and overlay)", [&] { fitted(); manager.selectItem (focal, false); },
           view.getLocalBounds() },
         { "zoomed out", [&] { fitted(); view.zoomAboutPoint (0.3f, { 600.0f, 350.0f }); manager.setSelection (slices); },
+          view.getLocalBounds() },
+        // What lies below an opaque child of an item is clipped around it.
+        { "a focal's overlay opaque",
+          [&] { fitted(); manager.selectItem (focal, false); dynamic_cast<FocalStageItem*> (focal)->overlay->setOpaque (true); },
           view.getLocalBounds() },
     };
 
