@@ -621,6 +621,8 @@ void FocalSlice::rebuildCoveredButtons()
         if (keep.count (coveredButtons[i]) == 0)
             deleteButton (coveredButtons[i]);
 
+    bool buttonsAdded = false;
+
     for (int i = 0; i < slicesShown.size(); ++i)
     {
         auto* slice = slicesShown.getUnchecked (i);
@@ -644,12 +646,8 @@ void FocalSlice::rebuildCoveredButtons()
             // Placed before it joins the focal's item (see above).
             button->setBounds (shape.bounds);
             item->addChildComponent (button);
-
-            if (item->overlay != nullptr)
-                item->overlay->toFront (false);
-
-            item->removeButton->toFront (false);
             coveredButtons.add (button);
+            buttonsAdded = true;
             buttonSlices[button] = slice;
         }
 
@@ -666,6 +664,16 @@ void FocalSlice::rebuildCoveredButtons()
         }
 
         button->setToggleState (! isExcluded (slice->uniqueId), juce::dontSendNotification);
+    }
+
+    // New buttons join above the item's other children; the overlay and the
+    // remove button go back above them, as they would after each one.
+    if (buttonsAdded)
+    {
+        if (item->overlay != nullptr)
+            item->overlay->toFront (false);
+
+        item->removeButton->toFront (false);
     }
 
     if (coveredButtons.size() > 1)
