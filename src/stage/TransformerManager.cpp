@@ -246,7 +246,7 @@ void TransformerManager::refreshWidget (bool gatherSnapTargets)
     // drag can start, and whatever selects something next gathers them
     // anew; a look or mode switch ends here with nothing selected.
     if (gatherSnapTargets && ! selection.isEmpty())
-        snapTargets.rebuild (stageItems, selection);
+        snapTargetsStale = true;
 
     widget.setGuides (snapping, yGuides, xGuides);
     widget.repaintShownParts();
@@ -325,7 +325,18 @@ juce::Point<float> TransformerManager::activeHandlePoint() const
 
 juce::Point<float> TransformerManager::snapOffset()
 {
-    return snapTargets.snap (activeHandlePoint(), xGuides, yGuides);
+    return getSnapTargets().snap (activeHandlePoint(), xGuides, yGuides);
+}
+
+const SnapTargets& TransformerManager::getSnapTargets()
+{
+    if (snapTargetsStale && ! selection.isEmpty())
+    {
+        snapTargets.rebuild (stageItems, selection);
+        snapTargetsStale = false;
+    }
+
+    return snapTargets;
 }
 
 void TransformerManager::moveSelection (juce::Point<int> delta, bool nudge)

@@ -64,19 +64,27 @@ public:
     // takes it out of that list first.
     void forgetItem (StageItem* item);
 
+    // What a drag of the selection snaps to: every other item shown, as it
+    // lies when first asked for after the selection or the frame changed
+    // (selecting alone asks nothing of the thousands of other items).
+    const SnapTargets& getSnapTargets();
+
     TransformerWidget widget;
     std::function<void()> onTransformCommitted;
     std::function<void()> onSelectionTransformed;
     juce::Array<StageItem*> selection;
     juce::Array<StageItem*>& stageItems;
-    SnapTargets snapTargets;
     juce::Array<float> xGuides;
     juce::Array<float> yGuides;
     bool snapping = false;
 
 private:
-    // updateWidget, with the snap targets gathered again or kept as they are.
+    // updateWidget, with the snap targets to be gathered again or kept as
+    // they are.
     void refreshWidget (bool gatherSnapTargets);
+
+    SnapTargets snapTargets;
+    bool snapTargetsStale = false;
     void commitOwnPlacement();
     // Gives every selected item the placement made from its committed one,
     // then reports the step.

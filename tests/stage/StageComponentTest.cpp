@@ -528,13 +528,13 @@ TEST_F (Stage, ADeletedItemLeavesTheListTheSelectionTheTargetsAndTheBackground)
     a.reset();
     EXPECT_FALSE (stage.items.contains (rawA));
     EXPECT_EQ (selection(), juce::Array<StageItem*> { b.get() });
-    EXPECT_FALSE (stage.transformerManager->snapTargets.items.contains (rawA));
+    EXPECT_FALSE (stage.transformerManager->getSnapTargets().items.contains (rawA));
     EXPECT_EQ (stage.transformerManager->getTransform(), b->getTransform());
 
     stage.transformerManager->selectItem (b.get(), true);
     auto* rawB = b.get();
     b.reset();
-    EXPECT_FALSE (stage.transformerManager->snapTargets.items.contains (rawB));
+    EXPECT_FALSE (stage.transformerManager->getSnapTargets().items.contains (rawB));
 
     guide.reset();
     EXPECT_EQ (stage.backgroundItem, nullptr);

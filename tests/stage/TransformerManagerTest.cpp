@@ -119,7 +119,7 @@ TEST_F (TwoItems, SelectionFollowsClicksAndTheFrameFollowsTheSelection)
     EXPECT_EQ (manager.selection, (juce::Array<StageItem*> { &a, &b }));
     EXPECT_TRUE (manager.getTransform().isIdentity());
     EXPECT_EQ (manager.getBounds(), juce::Rectangle<int> (1000, 1000, 9100, 8100));
-    EXPECT_EQ (manager.snapTargets.items, juce::Array<TransformableComponent*> { &anchor });
+    EXPECT_EQ (manager.getSnapTargets().items, juce::Array<TransformableComponent*> { &anchor });
 
     manager.selectItem (&a, true);
     EXPECT_FALSE (a.selected);
@@ -319,10 +319,23 @@ TEST_F (TwoItems, AForgottenItemLeavesTheSelectionAndTheTargets)
 
     // An unselected one leaves the targets before they are next rebuilt.
     manager.selectItem (&a, false);
-    EXPECT_TRUE (manager.snapTargets.items.contains (&b));
+    EXPECT_TRUE (manager.getSnapTargets().items.contains (&b));
     manager.forgetItem (&b);
-    EXPECT_FALSE (manager.snapTargets.items.contains (&b));
+    EXPECT_FALSE (manager.getSnapTargets().items.contains (&b));
 }
+// The targets are the other items where they lie when a drag asks for them,
+// not where they lay when the selection was made.
+TEST_F (TwoItems, SnapTargetsAreWhereTheOtherItemsLieWhenAsked)
+{
+    manager.selectItem (&a, false);
+    b.setPlacement (AffineTransform::translation (300.0f, 200.0f));
+
+    SnapTargets fresh;
+    fresh.rebuild (items, manager.selection);
+    EXPECT_TRUE (manager.getSnapTargets().itemCentres.contains (b.centre()));
+    EXPECT_EQ (manager.getSnapTargets().points, fresh.points);
+}
+
 // Whenever something is selected anew, the snap targets are those of the
 // stage as it is then, however the items moved, hid and were selected while
 // nothing was: random steps against targets gathered afresh.
@@ -411,10 +424,10 @@ TEST_F (TwoItems, TheTargetsOfEveryNewSelectionAreTheStagesAsItIsThen)
         SnapTargets fresh;
         fresh.rebuild (items, manager.selection);
         ++compared;
-        EXPECT_EQ (manager.snapTargets.items, fresh.items) << "step " << step;
-        EXPECT_EQ (manager.snapTargets.points, fresh.points) << "step " << step;
-        EXPECT_EQ (manager.snapTargets.itemCentres, fresh.itemCentres) << "step " << step;
-        EXPECT_EQ (manager.snapTargets.centre, fresh.centre) << "step " << step;
+        EXPECT_EQ (manager.getSnapTargets().items, fresh.items) << "step " << step;
+        EXPECT_EQ (manager.getSnapTargets().points, fresh.points) << "step " << step;
+        EXPECT_EQ (manager.getSnapTargets().itemCentres, fresh.itemCentres) << "step " << step;
+        EXPECT_EQ (manager.getSnapTargets().centre, fresh.centre) << "step " << step;
     }
 
     EXPECT_GT (compared, 60);
