@@ -45,10 +45,6 @@ Drawer::Drawer()
     headerHeight = 50;
     setSize (0, headerHeight);
 
-    viewport = std::make_unique<juce::Viewport> (juce::String());
-    viewport->setVisible (true);
-    addChildComponent (viewport.get());
-
     // Hover and clicks anywhere inside the drawer reach its own handlers.
     addMouseListener (this, true);
 
@@ -60,7 +56,9 @@ Drawer::~Drawer()
     leaveParent();
 
     // The content goes first, so the viewport never refers to a deleted component.
-    viewport->setViewedComponent (nullptr, false);
+    if (viewport != nullptr)
+        viewport->setViewedComponent (nullptr, false);
+
     content.reset();
     viewport.reset();
     cogButton.reset();
@@ -98,6 +96,17 @@ void Drawer::setActive (bool value)
 
 void Drawer::setContent (juce::Component* newContent)
 {
+    // A drawer without content has no viewport: a slice list holds hundreds
+    // of drawers that never have any, and each viewport is three components
+    // more to make, lay out and tell of every move. It stands above the
+    // header's buttons, as it would if made with them.
+    if (viewport == nullptr)
+    {
+        viewport = std::make_unique<juce::Viewport> (juce::String());
+        viewport->setVisible (true);
+        addChildComponent (viewport.get(), getIndexOfChildComponent (cogButton.get()) + 1);
+    }
+
     // The viewport lets go of the old content before the drawer deletes it.
     viewport->setViewedComponent (newContent, false);
     content.reset (newContent);
@@ -141,7 +150,7 @@ void Drawer::updateLayout()
         // listeners are not called here; the pointer stays valid.
         enclosing->updateLayout();
 
-        if (enclosing->viewport->getViewedComponent() != nullptr)
+        if (enclosing->viewport != nullptr && enclosing->viewport->getViewedComponent() != nullptr)
             enclosing->viewport->setViewPosition (0, getY());
     }
 }
@@ -169,7 +178,9 @@ void Drawer::startAfresh()
     closeButton->setVisible (false);
     cogButton->setVisible (false);
     cogButton->setToggleState (false, juce::dontSendNotification);
-    viewport->setViewPosition (0, 0);
+    if (viewport != nullptr)
+        viewport->setViewPosition (0, 0);
+
     lastClickTime = clickClockMilliseconds();
 
     // A new drawer under the pointer is told the pointer entered it.
@@ -293,7 +304,7 @@ void Drawer::resized()
     const int w = getWidth();
     placeButtons();
 
-    // Sized during construction, before the viewport exists.
+    // Sized during construction, or without content: no viewport.
     if (viewport == nullptr)
         return;
 

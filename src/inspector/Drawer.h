@@ -11,7 +11,7 @@ namespace corvadine
 // The collapsible titled panel the inspector is built from: a 50-pixel
 // header showing the component name, a close button and a cog that expands
 // the drawer, and below the header a viewport showing one content component
-// (usually a DrawerComponent stacking further drawers). Drawers nest; a
+// (usually a DrawerComponent stacking further drawers), if it has one. Drawers nest; a
 // nested drawer's layout step lays out and scrolls every enclosing drawer.
 class Drawer : public juce::Component,
                public juce::Button::Listener
@@ -80,6 +80,7 @@ public:
     std::unique_ptr<juce::TextButton> closeButton;
     std::unique_ptr<SvgButton> cogButton;
     std::unique_ptr<juce::Component> content;
+    // Made with the first content; null until then.
     std::unique_ptr<juce::Viewport> viewport;
     // Time of the last accepted header click (clickClockMilliseconds).
     juce::int64 lastClickTime = 0;

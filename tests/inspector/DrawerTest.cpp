@@ -23,7 +23,11 @@ TEST (Drawer, StartsCollapsedFiftyHighWithHiddenButtons)
     EXPECT_FALSE (drawer.active || drawer.expanded || drawer.highlighted || drawer.closable || drawer.expandable);
     EXPECT_FALSE (drawer.closeButton->isVisible());
     EXPECT_FALSE (drawer.cogButton->isVisible());
+    // A viewport comes with content.
+    EXPECT_EQ (drawer.viewport, nullptr);
+    drawer.setContent (new juce::Component());
     EXPECT_TRUE (drawer.viewport->isVisible());
+    EXPECT_EQ (drawer.viewport->getViewedComponent(), drawer.content.get());
     EXPECT_EQ (drawer.closeButton->getButtonText(), "x");
     EXPECT_TRUE (drawer.cogButton->getClickingTogglesState());
     EXPECT_EQ (drawer.cogButton->normalColour, juce::Colour (0xff681795));

@@ -393,7 +393,7 @@ juce::StringArray lookDrawerState (LookInspector& inspector)
         if (auto* drawer = dynamic_cast<Drawer*> (&c))
             line << (drawer->active ? " active" : "") << (drawer->expanded ? " expanded" : "")
                  << (drawer->cogButton->isVisible() ? " cog" : "") << (drawer->cogButton->getToggleState() ? " on" : "")
-                 << " at " << drawer->viewport->getViewPosition().toString();
+                 << (drawer->viewport != nullptr ? " at " + drawer->viewport->getViewPosition().toString() : juce::String());
 
         state.add (line);
 
