@@ -112,7 +112,34 @@ void paintSliceAlone (juce::Graphics& g, const SliceToPaint& item)
     slice.paint (g);
 }
 
+void paintChildAlone (juce::Graphics& g, juce::Component& child)
+{
+    const juce::Graphics::ScopedSaveState saved (g);
+
+    if (! g.reduceClipRegion (child.getBounds()))
+        return;
+
+    g.setOrigin (child.getPosition());
+    child.paint (g);
+}
+
 bool SliceStrips::paint (juce::Graphics& g, const std::vector<SliceToPaint>& slices)
+{
+    return paintShared (
+        g, slices.size(), [&] (size_t i) { return slices[i].box; }, [&] (size_t i) { slices[i].slice->prepareToPaint(); },
+        [&] (juce::Graphics& stripGraphics, size_t i) { paintSliceAlone (stripGraphics, slices[i]); });
+}
+
+bool SliceStrips::paint (juce::Graphics& g, const std::vector<juce::Component*>& children)
+{
+    return paintShared (
+        g, children.size(), [&] (size_t i) { return children[i]->getBounds(); }, [] (size_t) {},
+        [&] (juce::Graphics& stripGraphics, size_t i) { paintChildAlone (stripGraphics, *children[i]); });
+}
+
+bool SliceStrips::paintShared (juce::Graphics& g, size_t count, const std::function<juce::Rectangle<int> (size_t)>& boxOf,
+                               const std::function<void (size_t)>& prepare,
+                               const std::function<void (juce::Graphics&, size_t)>& paintOne)
 {
     const auto* state = StripRenderer::currentStateOf (g.getInternalContext());
 
@@ -137,7 +164,7 @@ bool SliceStrips::paint (juce::Graphics& g, const std::vector<SliceToPaint>& sli
 
     // A smaller area is shared only with many slices reaching it: without
     // as many given, the slices are not looked at.
-    if (threads < 2 || area < fewestPixelsToShare || (area < manyPixelsToShare && slices.size() < manySlicesToShare))
+    if (threads < 2 || area < fewestPixelsToShare || (area < manyPixelsToShare && count < manySlicesToShare))
         return false;
 
     // Where on the device each slice may draw, and the rows they cover; a
@@ -146,9 +173,9 @@ bool SliceStrips::paint (juce::Graphics& g, const std::vector<SliceToPaint>& sli
     shown.clear();
     juce::Rectangle<int> covered;
 
-    for (size_t i = 0; i < slices.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        const auto onDevice = slices[i].box.toFloat().transformedBy (toDevice);
+        const auto onDevice = boxOf (i).toFloat().transformedBy (toDevice);
         const auto box = onDevice.isFinite() ? onDevice.getSmallestIntegerContainer().expanded (1).getIntersection (clipBounds)
                                              : clipBounds;
 
@@ -173,7 +200,7 @@ bool SliceStrips::paint (juce::Graphics& g, const std::vector<SliceToPaint>& sli
     // What a slice's paint keeps between paints is brought up to date here,
     // before several threads paint it.
     for (auto i : shown)
-        slices[i].slice->prepareToPaint();
+        prepare (i);
 
     // Each strip's state is made here: a renderer's clip is counted by
     // references for one thread. Each paints through its own image of the
@@ -208,7 +235,7 @@ bool SliceStrips::paint (juce::Graphics& g, const std::vector<SliceToPaint>& sli
 
             for (size_t i = 0; i < shown.size(); ++i)
                 if (deviceBoxes[i].getY() < bottom && deviceBoxes[i].getBottom() > top)
-                    paintSliceAlone (stripGraphics, slices[shown[i]]);
+                    paintOne (stripGraphics, shown[i]);
         }
     };
 

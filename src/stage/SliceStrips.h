@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 namespace corvadine
@@ -23,6 +24,11 @@ struct SliceToPaint
 // to its outline's bounds under its transform.
 void paintSliceAlone (juce::Graphics& g, const SliceToPaint& slice);
 
+// Paints an untransformed child as its parent paints it, when it has no
+// children shown, no cached image, effect or transparency of its own and no
+// opaque sibling above it: clipped to its bounds, at its position.
+void paintChildAlone (juce::Graphics& g, juce::Component& child);
+
 // Paints the slices in their order, as paintSliceAlone one after another
 // would, sharing the rows of the area they cover among threads: each thread
 // paints every slice that reaches its rows, clipped to them. A pixel's value
@@ -39,6 +45,12 @@ class SliceStrips
 public:
     bool paint (juce::Graphics& g, const std::vector<SliceToPaint>& slices);
 
+    // The same for children of the component being painted, as
+    // paintChildAlone one after another would (a focal's covered buttons).
+    // Their paint must be safe on several threads at once: reading their
+    // own state and filling shapes, no text.
+    bool paint (juce::Graphics& g, const std::vector<juce::Component*>& children);
+
     // Below these the caller paints alone: the slices that reach the area
     // painted (many of them where the area is under manyPixelsToShare),
     // the pixels of that area, and the rows for a thread.
@@ -50,6 +62,12 @@ public:
     static constexpr int mostThreads = 8;
 
 private:
+    // The sharing itself, for `count` things, each drawing within its box
+    // (in the graphics context's current space), prepared on this thread
+    // before any is painted.
+    bool paintShared (juce::Graphics& g, size_t count, const std::function<juce::Rectangle<int> (size_t)>& boxOf,
+                      const std::function<void (size_t)>& prepare, const std::function<void (juce::Graphics&, size_t)>& paintOne);
+
     std::vector<juce::Rectangle<int>> deviceBoxes;
     std::vector<size_t> shown;
 };

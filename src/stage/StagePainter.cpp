@@ -1,5 +1,6 @@
 #include "stage/StagePainter.h"
 
+#include "stage/CoveredButton.h"
 #include "stage/SliceStageItem.h"
 
 #include <cmath>
@@ -77,7 +78,14 @@ void paintWithinParentContext (juce::Component& child, juce::Graphics& g)
 // quadratic in the children: a focal item has a covered button for each of
 // hundreds or thousands of slices. The opaque ones are found once here, and
 // each child's clip loses the same areas in the same order.
-void paintComponentAndChildren (juce::Component& component, juce::Graphics& g)
+// Whether a child's paint is one a parent may hand to several threads at
+// once (SliceStrips): a covered button's fills its shape from its own state.
+bool paintsAloneOnAnyThread (juce::Component& child)
+{
+    return dynamic_cast<CoveredButton*> (&child) != nullptr && ! child.isPaintingUnclipped() && drawsAlone (child);
+}
+
+void paintComponentAndChildren (juce::Component& component, juce::Graphics& g, SliceStrips& strips)
 {
     const auto clipBounds = g.getClipBounds();
     const auto numChildren = component.getNumChildComponents();
@@ -102,6 +110,19 @@ void paintComponentAndChildren (juce::Component& component, juce::Graphics& g)
 
     auto opaqueAfter = opaqueChildren.begin();
 
+    // Children that paint alone one after another, with nothing opaque
+    // above them, are painted together, their rows shared among threads.
+    std::vector<juce::Component*> inARow;
+
+    const auto paintInARow = [&]
+    {
+        if (inARow.size() < SliceStrips::fewestSlicesToShare || ! strips.paint (g, inARow))
+            for (auto* child : inARow)
+                paintChildAlone (g, *child);
+
+        inARow.clear();
+    };
+
     for (int i = 0; i < numChildren; ++i)
     {
         while (opaqueAfter != opaqueChildren.end() && *opaqueAfter <= i)
@@ -111,6 +132,16 @@ void paintComponentAndChildren (juce::Component& component, juce::Graphics& g)
 
         if (! child.isVisible())
             continue;
+
+        if (! child.isTransformed() && opaqueAfter == opaqueChildren.end() && paintsAloneOnAnyThread (child))
+        {
+            if (clipBounds.intersects (child.getBounds()))
+                inARow.push_back (&child);
+
+            continue;
+        }
+
+        paintInARow();
 
         if (child.isTransformed())
         {
@@ -139,13 +170,15 @@ void paintComponentAndChildren (juce::Component& component, juce::Graphics& g)
         }
     }
 
+    paintInARow();
+
     const juce::Graphics::ScopedSaveState saved (g);
     component.paintOverChildren (g);
 }
 
 // paintWithinParentContext for a stage item: JUCE's way unless it paints
 // plainly, when its children are painted as above.
-void paintItemWithinParentContext (juce::Component& child, juce::Graphics& g)
+void paintItemWithinParentContext (juce::Component& child, juce::Graphics& g, SliceStrips& strips)
 {
     if (child.getCachedComponentImage() != nullptr || child.getComponentEffect() != nullptr || child.getAlpha() < 1.0f)
     {
@@ -154,7 +187,7 @@ void paintItemWithinParentContext (juce::Component& child, juce::Graphics& g)
     }
 
     g.setOrigin (child.getPosition());
-    paintComponentAndChildren (child, g);
+    paintComponentAndChildren (child, g, strips);
 }
 } // namespace
 
@@ -460,6 +493,6 @@ void StagePainter::paintChild (juce::Component& child, juce::Graphics& g, juce::
         return;
     }
 
-    paintItemWithinParentContext (child, g);
+    paintItemWithinParentContext (child, g, strips);
 }
 } // namespace corvadine

@@ -121,6 +121,24 @@ TEST_F (PaintedStage, DrawsEveryPixelAsJuceDrawsIt)
           view.getLocalBounds() },
         { "zoomed out", [&] { fitted(); view.zoomAboutPoint (0.3f, { 600.0f, 350.0f }); manager.setSelection (slices); },
           view.getLocalBounds() },
+        // Hundreds of covered buttons, painted together by several threads.
+        { "a focal over every slice",
+          [&]
+          {
+              fitted();
+              manager.clearSelection();
+              auto& wide = *document->model.looks[0]->focals.getFirst();
+              juce::Rectangle<float> all;
+
+              for (auto* slice : slices)
+                  all = all.getUnion (slice->getBoundsInParent().toFloat());
+
+              wide.getStageItem()->fitOutlineInto (all);
+              document->updateCoverage (wide);
+              ASSERT_GT (wide.coveredButtons.size(), 200);
+              view.zoomAboutPoint (2.5f, onView (all.getCentre()));
+          },
+          view.getLocalBounds() },
         // What lies below an opaque child of an item is clipped around it.
         { "a focal's overlay opaque",
           [&] { fitted(); manager.selectItem (focal, false); dynamic_cast<FocalStageItem*> (focal)->overlay->setOpaque (true); },
