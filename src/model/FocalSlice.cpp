@@ -621,7 +621,10 @@ void FocalSlice::rebuildCoveredButtons()
         if (keep.count (coveredButtons[i]) == 0)
             deleteButton (coveredButtons[i]);
 
-    bool buttonsAdded = false;
+    // New buttons join the item after all are made, each straight at its
+    // place in the order below: moved there one by one, hundreds of them
+    // would each be looked for among all the item's children.
+    std::vector<CoveredButton*> added;
 
     for (int i = 0; i < slicesShown.size(); ++i)
     {
@@ -640,14 +643,13 @@ void FocalSlice::rebuildCoveredButtons()
             button->addListener (this);
             button->setComponentID (idText (slice->uniqueId));
             button->setName (sliceItem->getName());
-            item->coveredButtons.addIfNotAlreadyThere (button);
+            item->coveredButtons.add (button);
             button->setVisible (true);
 
             // Placed before it joins the focal's item (see above).
             button->setBounds (shape.bounds);
-            item->addChildComponent (button);
             coveredButtons.add (button);
-            buttonsAdded = true;
+            added.push_back (button);
             buttonSlices[button] = slice;
         }
 
@@ -666,9 +668,38 @@ void FocalSlice::rebuildCoveredButtons()
         button->setToggleState (! isExcluded (slice->uniqueId), juce::dontSendNotification);
     }
 
-    // New buttons join above the item's other children; the overlay and the
-    // remove button go back above them, as they would after each one.
-    if (buttonsAdded)
+    if (coveredButtons.size() > 1)
+    {
+        ByShapeArea order;
+        coveredButtons.sort (order, true);
+    }
+
+    if (coveredButtons.size() > 1 && ! added.empty())
+    {
+        // The buttons there stand in the order below already unless a shape
+        // changed: each new one goes in among them where the order puts it.
+        const std::unordered_set<const CoveredButton*> joining (added.begin(), added.end());
+        int place = 0;
+
+        for (int i = coveredButtons.size(); --i >= 0;)
+        {
+            auto* button = coveredButtons.getUnchecked (i);
+
+            if (joining.count (button) > 0)
+                item->addChildComponent (button, place);
+
+            if (button->getParentComponent() == item)
+                ++place;
+        }
+    }
+    else
+    {
+        for (auto* button : added)
+            item->addChildComponent (button);
+    }
+
+    // The overlay and the remove button stay above new buttons.
+    if (! added.empty())
     {
         if (item->overlay != nullptr)
             item->overlay->toFront (false);
@@ -678,9 +709,6 @@ void FocalSlice::rebuildCoveredButtons()
 
     if (coveredButtons.size() > 1)
     {
-        ByShapeArea order;
-        coveredButtons.sort (order, true);
-
         // Each sent to the back, smallest first: the largest ends at the
         // back. Buttons already in that order (a store that changed no
         // shape) are left where they are, as the sends would leave them.
