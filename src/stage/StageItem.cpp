@@ -65,10 +65,42 @@ StageItem::StageItem()
     ownButtons.add (lockButton.get());
     ownButtons.add (removeButton.get());
 
+    lockButton->addComponentListener (this);
+    removeButton->addComponentListener (this);
+    componentVisibilityChanged (*lockButton);
+
     setRepaintsOnMouseActivity (true);
 }
 
-StageItem::~StageItem() = default;
+StageItem::~StageItem()
+{
+    lockButton->removeComponentListener (this);
+    removeButton->removeComponentListener (this);
+}
+
+bool StageItem::showsNoChild() const
+{
+    if (onlyOwnButtonsInside)
+        return ! ownButtonShown;
+
+    for (auto* child : getChildren())
+        if (child->isVisible())
+            return false;
+
+    return true;
+}
+
+void StageItem::childrenChanged()
+{
+    onlyOwnButtonsInside = getNumChildComponents() == 2 && lockButton->getParentComponent() == this
+                        && removeButton->getParentComponent() == this;
+    TransformableComponent::childrenChanged();
+}
+
+void StageItem::componentVisibilityChanged (juce::Component&)
+{
+    ownButtonShown = lockButton->isVisible() || removeButton->isVisible();
+}
 
 template <typename Callback>
 void StageItem::callListeners (Callback&& callback)

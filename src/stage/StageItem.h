@@ -15,7 +15,8 @@ class SvgButton;
 // (hidden until an item kind shows them), the flags the stage and the
 // controller work with, the mouse rules and the item's listeners.
 class StageItem : public juce::Button::Listener,
-                  public TransformableComponent
+                  public TransformableComponent,
+                  private juce::ComponentListener
 {
 public:
     // Called from the last registered listener to the first; the calls stop
@@ -48,6 +49,12 @@ public:
     virtual bool isLayoutItem();
 
     void sendItemChanged();
+
+    // Whether no child of the item is shown (its own buttons hidden, as a
+    // slice's are, and nothing else in it). Kept up to date as the buttons
+    // are shown and hidden, so that painting thousands of items need not
+    // look into each one's buttons.
+    bool showsNoChild() const;
 
     // Locks or unlocks the item with its lock and remove buttons in line, as
     // a click on the lock button leaves them, but without moving the item
@@ -98,6 +105,14 @@ protected:
 private:
     template <typename Callback>
     void callListeners (Callback&& callback);
+
+    void childrenChanged() override;
+    void componentVisibilityChanged (juce::Component&) override;
+
+    // The item's children are its own two buttons and nothing else; and
+    // whether either of them is shown.
+    bool onlyOwnButtonsInside = true;
+    bool ownButtonShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageItem)
 };

@@ -61,6 +61,14 @@ bool drawsAlone (const juce::Component& component)
     return true;
 }
 
+// The same for a stage item, which knows without looking into its
+// buttons whether it shows any child.
+bool drawsAlone (const StageItem& item)
+{
+    return item.getCachedComponentImage() == nullptr && item.getComponentEffect() == nullptr && item.getAlpha() >= 1.0f
+        && item.showsNoChild();
+}
+
 // What JUCE does to paint a child once its transform and clip are set.
 void paintWithinParentContext (juce::Component& child, juce::Graphics& g)
 {

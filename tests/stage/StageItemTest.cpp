@@ -105,6 +105,42 @@ TEST (StageItem, StartsHiddenAndUnlockedWithHiddenButtons)
     }
 }
 
+// Whether any child is shown, as a look at every child would tell, however
+// the children come and go and are shown or hidden.
+TEST (StageItem, KnowsWhetherItShowsAChild)
+{
+    StageItem item;
+    juce::Component other;
+    const auto anyShown = [&]
+    {
+        for (auto* child : item.getChildren())
+            if (child->isVisible())
+                return true;
+
+        return false;
+    };
+
+    const std::pair<const char*, std::function<void()>> steps[] {
+        { "as made", [] {} },
+        { "lock button shown", [&] { item.lockButton->setVisible (true); } },
+        { "remove button shown too", [&] { item.removeButton->setVisible (true); } },
+        { "lock button hidden", [&] { item.lockButton->setVisible (false); } },
+        { "remove button hidden", [&] { item.removeButton->setVisible (false); } },
+        { "another child, hidden", [&] { item.addChildComponent (other); } },
+        { "the other child shown", [&] { other.setVisible (true); } },
+        { "the other child hidden", [&] { other.setVisible (false); } },
+        { "the other child shown and taken out", [&] { other.setVisible (true); item.removeChildComponent (&other); } },
+        { "remove button taken out and shown", [&] { item.removeChildComponent (item.removeButton.get()); item.removeButton->setVisible (true); } },
+        { "remove button back", [&] { item.addChildComponent (*item.removeButton); } },
+    };
+
+    for (const auto& [name, step] : steps)
+    {
+        step();
+        EXPECT_EQ (item.showsNoChild(), ! anyShown()) << name;
+    }
+}
+
 TEST (StageItem, VisibleButtonsLineUpFromTheTopRightCorner)
 {
     struct Case
