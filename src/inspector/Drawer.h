@@ -119,8 +119,9 @@ private:
 };
 
 // Drawers a list no longer needs are kept aside to serve the next ones it
-// needs, instead of being deleted and made anew: each holds buttons, a
-// viewport with its scroll bars and perhaps hundreds of drawers of its own.
+// needs, instead of being deleted and made anew: each holds buttons and,
+// with content, a viewport with its scroll bars and perhaps hundreds of
+// drawers of its own.
 
 // Takes the last of `shown` out of `parent` and keeps it among `spares`.
 // Hidden first: a shown component taken out of a window asks the X server

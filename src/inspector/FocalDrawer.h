@@ -50,7 +50,7 @@ private:
     // Toggles the list has had and no longer needs, kept out of it to serve
     // the next slices that join: a look switch between focals over different
     // numbers of slices would otherwise delete and make hundreds of them
-    // (each a button, a cog and a viewport with its scroll bars) every time.
+    // (each with a close button and a cog) every time.
     juce::OwnedArray<Drawer> spareSliceDrawers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocalDrawer)
