@@ -39,12 +39,8 @@ bench() {
 
 if [ -n "${BENCH_ARGS:-}" ]; then
     # shellcheck disable=SC2086
-    exec $run "$binary" \
-        --benchmark_repetitions="$repetitions" \
-        --benchmark_display_aggregates_only=true \
-        --benchmark_out="$build/bench-results.json" \
-        --benchmark_out_format=json \
-        $BENCH_ARGS
+    bench bench-results.json $BENCH_ARGS
+    exit
 fi
 
 bench bench-results.json --benchmark_filter='-^Window'

@@ -11,8 +11,9 @@ namespace corvadine
 // The collapsible titled panel the inspector is built from: a 50-pixel
 // header showing the component name, a close button and a cog that expands
 // the drawer, and below the header a viewport showing one content component
-// (usually a DrawerComponent stacking further drawers), if it has one. Drawers nest; a
-// nested drawer's layout step lays out and scrolls every enclosing drawer.
+// (usually a DrawerComponent stacking further drawers), if it has one.
+// Drawers nest; a nested drawer's layout step lays out and scrolls every
+// enclosing drawer.
 class Drawer : public juce::Component,
                public juce::Button::Listener
 {

@@ -80,19 +80,20 @@ void paintWithinParentContext (juce::Component& child, juce::Graphics& g)
         child.paintEntireComponent (g, false);
 }
 
-// Component::paintComponentAndChildren, for a component that paints
-// without effect or transparency of its own. JUCE looks through all later
-// siblings for opaque ones to cut out of each child's clip, which is
-// quadratic in the children: a focal item has a covered button for each of
-// hundreds or thousands of slices. The opaque ones are found once here, and
-// each child's clip loses the same areas in the same order.
 // Whether a child's paint is one a parent may hand to several threads at
-// once (SliceStrips): a covered button's fills its shape from its own state.
+// once (SliceStrips): a covered button fills its shape from its own state.
 bool paintsAloneOnAnyThread (juce::Component& child)
 {
     return dynamic_cast<CoveredButton*> (&child) != nullptr && ! child.isPaintingUnclipped() && drawsAlone (child);
 }
 
+// Component::paintComponentAndChildren, for a component that paints
+// without effect or transparency of its own. JUCE looks through all later
+// siblings for opaque ones to cut out of each child's clip, which is
+// quadratic in the children: a focal item has a covered button for each of
+// hundreds or thousands of slices. The opaque ones are found once here, and
+// each child's clip loses the same areas in the same order. Children that
+// paint alone one after another are painted together (SliceStrips).
 void paintComponentAndChildren (juce::Component& component, juce::Graphics& g, SliceStrips& strips)
 {
     const auto clipBounds = g.getClipBounds();
@@ -361,8 +362,7 @@ void StagePainter::paint (juce::Graphics& g)
         {
             // Beyond the area being painted, a child only adds its box to
             // what the stage shows: what it is need not be asked (with
-            // thousands of slices, most of them lie there, and asking reads
-            // each one's hidden buttons too).
+            // thousands of slices, most of them lie there).
             if (marginUnits > 0 && ! child.isPaintingUnclipped())
             {
                 const auto box = child.getBoundsInParent();
@@ -372,20 +372,14 @@ void StagePainter::paint (juce::Graphics& g)
                     shownBox = shownBox.isEmpty() ? box : shownBox.getUnion (box);
                     continue;
                 }
-            }
 
-            if (auto* slice = paintedTogether (child, marginUnits, pixelsPerUnit))
-            {
-                const auto box = child.getBoundsInParent();
-                shownBox = shownBox.isEmpty() ? box : shownBox.getUnion (box);
-
-                if (clipBounds.intersects (box.expanded (marginUnits)))
+                if (auto* slice = paintedTogether (child, marginUnits, pixelsPerUnit))
                 {
+                    shownBox = shownBox.isEmpty() ? box : shownBox.getUnion (box);
                     const auto transform = child.getTransform();
                     slicesInARow.push_back ({ slice, box.expanded (marginUnits), transform.mat01 != 0.0f || transform.mat10 != 0.0f });
+                    continue;
                 }
-
-                continue;
             }
 
             paintSlicesInARow();

@@ -101,6 +101,7 @@ TEST_F (PaintedStage, DrawsEveryPixelAsJuceDrawsIt)
         const char* name;
         std::function<void()> arrange;
         juce::Rectangle<int> area;
+        const char* snapshot = nullptr;
     };
 
     const auto fitted = [&] { view.fitContentToView (13.0f); };
@@ -120,7 +121,7 @@ TEST_F (PaintedStage, DrawsEveryPixelAsJuceDrawsIt)
         { "a turned focal selected (buttons and overlay)", [&] { fitted(); manager.selectItem (focal, false); },
           view.getLocalBounds() },
         { "zoomed out", [&] { fitted(); view.zoomAboutPoint (0.3f, { 600.0f, 350.0f }); manager.setSelection (slices); },
-          view.getLocalBounds() },
+          view.getLocalBounds(), "stage-painter-zoomed-out" },
         // Hundreds of covered buttons, painted together by several threads.
         { "a focal over every slice",
           [&]
@@ -150,9 +151,10 @@ TEST_F (PaintedStage, DrawsEveryPixelAsJuceDrawsIt)
         c.arrange();
         const auto [painted, plain] = drawnBothWays (c.area);
         EXPECT_EQ (firstDifference (painted, plain), juce::Point<int> (-1, -1)) << c.name;
-    }
 
-    test::writeSnapshot (view, "stage-painter-zoomed-out");
+        if (c.snapshot != nullptr)
+            test::writeSnapshot (view, c.snapshot);
+    }
 }
 
 // A repaint of many items reaches the view as a few areas that cover them
