@@ -746,6 +746,17 @@ void runWindowStep (benchmark::State& state, Step step)
                 w.pointer (at, {});
                 w.between();
                 record (w.timed ([&] { w.click (at); }));
+
+                // What the click leaves for a moment after the frame, timed
+                // apart: the new focal written into the document (unless a
+                // step slower than that moment saw it written already).
+                if (auto& model = *w.controller().model; model.hasPreparedLooks())
+                {
+                    const auto start = now();
+                    model.storePreparedLooks (w.controller().document);
+                    recordFigureMilliseconds ("WindowPlusFocalDocumentWrite/" + juce::String (numSlices), now() - start);
+                }
+
                 w.between();
 
                 if (look->focals.size() > 1)

@@ -37,6 +37,7 @@ FlowController::FlowController (StageComponent* stageToUse, LookInspector* inspe
     jassert (stage != nullptr && inspector != nullptr);
     lockSync.callback = [this] { syncLockButtons(); };
     idleWork.step = [this] { return workInIdleTime(); };
+    preparedLooksWrite.step = [this] { storePreparedLooks(); return false; };
 
     // A question asked during start-up must not let a poll run meanwhile.
     const PollHold hold (relink);
@@ -69,6 +70,10 @@ FlowController::~FlowController()
     // which the store's own destructor then writes if its save is pending.
     if (documentStorePending && model != nullptr)
         storeDocumentTrees();
+
+    // So do looks that wait to be written.
+    storePreparedLooks();
+    preparedLooksWrite.stopTimer();
 
     // A read still running finds nobody to deliver to and is waited for;
     // the poll stops, and a read waiting for its merge is dropped.

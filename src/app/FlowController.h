@@ -170,6 +170,8 @@ private:
     // Stores the "looks" subtree alone, starts the deferred save and
     // refreshes the focal drawers' slice lists.
     void storeLooks();
+    // Writes the looks the model prepared for the document, if any.
+    void storePreparedLooks();
     void rebuildFocalDrawerSlices();
 
     // While set, storeDocument only notes that a store is due
@@ -197,6 +199,12 @@ private:
     // so that the next relink (the first one too) need not.
     IdleTask idleWork;
     void startIdleWork();
+
+    // Writes the looks a new focal's store prepared, once the window has
+    // had the frames that show the focal; storeHeldChanges writes them
+    // sooner when a save or a new document comes first.
+    IdleTask preparedLooksWrite;
+    static constexpr int preparedLooksDelayMs = 50;
     // One tick of it; true while work is left.
     bool workInIdleTime();
 

@@ -306,7 +306,12 @@ void FlowController::addFocalClicked (int lookIndex)
     // The store works out what the new focal covers and makes its covered
     // buttons (it has no record of the focal yet), before the inspector
     // lists the look's focals with their slices: each list is made once.
-    model->storeLooksTree (document);
+    // Its writing into the document waits until the window has shown the
+    // new focal: a focal over thousands of slices adds tens of thousands of
+    // nodes, and every vertex number of the looks after it changes. Every
+    // save, and anything that replaces the document, writes it first.
+    model->prepareLooksStore();
+    preparedLooksWrite.startTimer (preparedLooksDelayMs);
     startDeferredSave();
     inspector->setLook (look, true);
 }

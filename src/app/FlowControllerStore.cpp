@@ -83,6 +83,14 @@ void FlowController::storeHeldChanges()
 {
     if (documentStorePending && model != nullptr)
         storeDocumentTrees();
+
+    storePreparedLooks();
+}
+
+void FlowController::storePreparedLooks()
+{
+    if (model != nullptr)
+        model->storePreparedLooks (document);
 }
 
 PolledRelink::StorePart FlowController::storeHeldDocumentPart()

@@ -82,6 +82,15 @@ public:
     // anyone else since, is written afresh.
     void storeArenaScreensTree (juce::ValueTree& document);
     void storeLooksTree (juce::ValueTree& document);
+    // storeLooksTree in its two halves, for a store whose document can wait
+    // a moment: prepareLooksStore does all of it but the writing (coverage
+    // and buttons brought up to date, the vertices worked out) and keeps
+    // the outcome; storePreparedLooks writes what was kept, if anything,
+    // into the document. A storeLooksTree in between supersedes it: what
+    // was kept is dropped and the document gets the newer looks.
+    void prepareLooksStore();
+    bool hasPreparedLooks() const;
+    void storePreparedLooks (juce::ValueTree& document);
     // The screens' store in parts: the screens in order until the time
     // (juce::Time::getMillisecondCounterHiRes) has passed, the rest left as
     // they were; false until every screen is stored. Calling it again goes

@@ -233,6 +233,9 @@ struct StageModel::StoredSubtrees
     detail::ChangeWatch looksWatch, screensWatch;
     std::vector<detail::StoredLook> looks;
     detail::LooksSeen looksSeen;
+    // What prepareLooksStore worked out, until storePreparedLooks writes it
+    // or a later store supersedes it.
+    std::optional<std::vector<detail::LookValues>> preparedLooks;
     std::vector<detail::StoredScreen> screens;
 
     // Slices whose placement is known to come back bit for bit from its own

@@ -423,7 +423,27 @@ juce::ValueTree nodeOf (const StoredSlice& values)
 
 void StageModel::storeLooksTree (juce::ValueTree& document)
 {
-    auto values = looksValues (*this, trianglesOfSlices(), &stored->looksSeen);
+    prepareLooksStore();
+    storePreparedLooks (document);
+}
+
+void StageModel::prepareLooksStore()
+{
+    stored->preparedLooks = looksValues (*this, trianglesOfSlices(), &stored->looksSeen);
+}
+
+bool StageModel::hasPreparedLooks() const
+{
+    return stored->preparedLooks.has_value();
+}
+
+void StageModel::storePreparedLooks (juce::ValueTree& document)
+{
+    if (! stored->preparedLooks.has_value())
+        return;
+
+    auto values = std::move (*stored->preparedLooks);
+    stored->preparedLooks.reset();
 
     if (! document.isValid())
         return;

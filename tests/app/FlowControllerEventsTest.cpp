@@ -181,6 +181,64 @@ TEST (FlowControllerEvents, ANewFocalIsCentredOrShapedToTheSelection)
     expectKeepsContract (juce::File (controller.documentPath));
 }
 
+// "+" writes the new focal into the document a moment after the window has
+// shown it. Whatever reads the document before then (a save, the end of the
+// session) finds it written, and a store in between is not undone by it.
+// Each harness opens the document the one before it saved: each uses a look
+// of its own.
+TEST (FlowControllerEvents, ANewFocalIsInTheDocumentBeforeAnythingReadsIt)
+{
+    const auto looksOf = [] (const juce::ValueTree& document) { return document.getChildWithName (ids::looks); };
+    const auto focalsOf = [&] (const juce::ValueTree& document, int look)
+    {
+        return looksOf (document).getChild (look).getChildWithName (ids::focals).getNumChildren();
+    };
+
+    {
+        SCOPED_TRACE ("left alone");
+        StartedHarness harness (3);
+        auto& controller = harness.controller();
+        controller.addFocalClicked (0);
+        ASSERT_TRUE (pumpUntil ([&] { return focalsOf (controller.document, 0) == 1; }));
+        EXPECT_TRUE (looksOf (controller.document).isEquivalentTo (controller.model->writeLooksTree()));
+    }
+
+    {
+        SCOPED_TRACE ("saved at once");
+        StartedHarness harness (3);
+        auto& controller = harness.controller();
+        controller.addFocalClicked (1);
+        ASSERT_TRUE (controller.flushPendingSave());
+        EXPECT_TRUE (looksOf (readDocument (controller)).isEquivalentTo (controller.model->writeLooksTree()));
+    }
+
+    {
+        SCOPED_TRACE ("quit at once");
+        StartedHarness harness (3);
+        harness.controller().addFocalClicked (2);
+        const juce::File file (harness.controller().documentPath);
+        const auto expected = harness.controller().model->writeLooksTree();
+        harness.quit();
+        const auto written = readDocument (file);
+        EXPECT_EQ (focalsOf (written, 2), 1);
+        EXPECT_TRUE (looksOf (written).isEquivalentTo (expected));
+    }
+
+    {
+        SCOPED_TRACE ("removed at once");
+        StartedHarness harness (3);
+        auto& controller = harness.controller();
+        controller.addFocalClicked (3);
+        controller.addFocalClicked (3);
+        controller.stageItemDeleteRequested (controller.model->looks[3]->focals[1]->getStageItem());
+        pumpMessageLoop (300);
+        EXPECT_EQ (focalsOf (controller.document, 3), 1);
+        EXPECT_TRUE (looksOf (controller.document).isEquivalentTo (controller.model->writeLooksTree()));
+        ASSERT_TRUE (harness.waitForSave());
+        EXPECT_EQ (focalsOf (readDocument (controller), 3), 1);
+    }
+}
+
 TEST (FlowControllerEvents, ARemovedFocalLeavesTheSelectionTheLookAndTheWrittenDocument)
 {
     StartedHarness harness (3);
