@@ -37,7 +37,16 @@ FlowController::FlowController (StageComponent* stageToUse, LookInspector* inspe
     jassert (stage != nullptr && inspector != nullptr);
     lockSync.callback = [this] { syncLockButtons(); };
     idleWork.step = [this] { return workInIdleTime(); };
-    preparedLooksWrite.step = [this] { storePreparedLooks(); return false; };
+    preparedLooksWrite.step = [this]
+    {
+        // A relink's passes have the message loop to themselves; the store
+        // that ends them writes the looks anew.
+        if (relink.isPassPending())
+            return true;
+
+        storePreparedLooks();
+        return false;
+    };
 
     // A question asked during start-up must not let a poll run meanwhile.
     const PollHold hold (relink);
