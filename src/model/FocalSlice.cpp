@@ -640,6 +640,10 @@ void FocalSlice::rebuildCoveredButtons()
         {
             button = new CoveredButton();
             button->setClickingTogglesState (true);
+            // Its state comes through its value, as it is made: set later,
+            // each new button's state would post a message of its own,
+            // hundreds of them for a new focal.
+            button->getToggleStateValue().referTo (juce::Value (! isExcluded (slice->uniqueId)));
             button->addListener (this);
             button->setComponentID (idText (slice->uniqueId));
             button->setName (sliceItem->getName());
