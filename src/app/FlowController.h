@@ -161,7 +161,10 @@ private:
     // The document's part of storeDocument: the screens, the host link and
     // the looks written, the deferred save started.
     void storeDocumentTrees();
-    // Writes a store that a relink held back, if any (also before every save).
+    // Writes a store that a relink held back, and the looks a new focal's
+    // store prepared, if any (also before every save). Until then the
+    // document trails the model by that much: code that hands the document
+    // on calls this first, as the saves do.
     void storeHeldChanges() override;
     // Stores a part of the store a relink held back: the screens a few
     // milliseconds at a time, then the rest.
