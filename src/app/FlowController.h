@@ -202,14 +202,14 @@ private:
     // so that the next relink (the first one too) need not.
     IdleTask idleWork;
     void startIdleWork();
+    // One tick of it; true while work is left.
+    bool workInIdleTime();
 
     // Writes the looks a new focal's store prepared, once the window has
     // had the frames that show the focal; storeHeldChanges writes them
     // sooner when a save or a new document comes first.
     IdleTask preparedLooksWrite;
     static constexpr int preparedLooksDelayMs = 50;
-    // One tick of it; true while work is left.
-    bool workInIdleTime();
 
     // The pending save written; true when nothing is pending any more.
     bool writePendingSave();
