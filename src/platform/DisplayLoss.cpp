@@ -1,6 +1,7 @@
 #include "platform/DisplayLoss.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -15,6 +16,7 @@ namespace
 {
 std::function<void()>* beforeEnd = nullptr;
 XIOErrorHandler previousHandler = nullptr;
+struct sigaction previousPipeAction {};
 
 int connectionLost (Display*)
 {
@@ -38,10 +40,20 @@ DisplayLoss::DisplayLoss (std::function<void()> beforeTheProcessEnds)
 {
     beforeEnd = new std::function<void()> (std::move (beforeTheProcessEnds));
     previousHandler = ::XSetIOErrorHandler (connectionLost);
+
+    // A write into the connection after the server closed its end raises
+    // SIGPIPE, whose default ends the process there and then, before the X
+    // library reports the broken connection and before anything is written.
+    // Ignored, the write fails and the connection's loss comes here.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset (&ignore.sa_mask);
+    ::sigaction (SIGPIPE, &ignore, &previousPipeAction);
 }
 
 DisplayLoss::~DisplayLoss()
 {
+    ::sigaction (SIGPIPE, &previousPipeAction, nullptr);
     ::XSetIOErrorHandler (previousHandler);
     previousHandler = nullptr;
     delete std::exchange (beforeEnd, nullptr);

@@ -13,8 +13,10 @@ namespace corvadine
 // (usually the message thread, but it can be a render thread); other threads
 // that call into the display meanwhile wait in the X library. When it
 // returns, the process ends with status 1, without running destructors: the
-// application's objects are in the middle of their work. One at a time;
-// its destruction puts back the handler that was there before.
+// application's objects are in the middle of their work. While it stands,
+// SIGPIPE is ignored (a write into the closed connection fails instead of
+// ending the process). One at a time; its destruction puts back the handler
+// and the SIGPIPE action that were there before.
 class DisplayLoss
 {
 public:
