@@ -18,7 +18,7 @@ struct SliceIdentity
     // Where an old slice stands: its committed placement and final rotation
     // (a host's record stands nowhere yet).
     bool placed = false;
-    juce::AffineTransform placement;
+    juce::AffineTransform placement {};
     float finalRotation = 0.0f;
 };
 

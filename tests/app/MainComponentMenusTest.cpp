@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace corvadine;
 
 namespace
@@ -145,7 +147,7 @@ TEST (MainComponentMenus, StageIsFittedByTheCompositionWidthAndAnUnusableWidthAs
     {
         main.controller->model->compositionSize.x = compositionWidth;
         main.resized();
-        return main.stage->getTransform().getScaleFactor();
+        return std::sqrt (std::abs (main.stage->getTransform().getDeterminant()));
     };
 
     const auto viewWidth = (float) main.zoomport.getWidth();
