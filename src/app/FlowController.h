@@ -196,8 +196,9 @@ private:
         }
     };
 
-    // In idle time after a store or a relink: deletes what the relink let
-    // go of (the slices gone from the setup, old document nodes), then
+    // In idle time after a mode switch, a store or a relink: brings the
+    // hidden buttons a mode switch left behind in line, deletes what the
+    // relink let go of (the slices gone from the setup, old document nodes), then
     // works out what the slices' placements come back as from their text,
     // so that the next relink (the first one too) need not.
     IdleTask idleWork;
@@ -304,7 +305,9 @@ private:
     void selectShownItem (StageItem* item);
     // Brings every lock button whose item was locked or unlocked in line
     // with the item's `locked`, running the button's own handling as a
-    // click would. Runs from the message loop.
+    // click would. Runs from the message loop. Buttons that are not shown
+    // are left for the idle work (buttonsToCatchUp); the rest of a click's
+    // handling is done for them here.
     void syncLockButtons();
     void applyStageMode();
 
@@ -318,6 +321,9 @@ private:
     // brought in line (a safe pointer would cast at every look).
     juce::Array<juce::WeakReference<juce::Component>> lockButtonsToSync;
     LockSync lockSync;
+    // Stage items whose hidden buttons syncLockButtons left behind, for
+    // the idle work to bring in line.
+    juce::Array<juce::WeakReference<juce::Component>> buttonsToCatchUp;
 
     // The look shown in look mode; -1 in stage mode.
     int lookModeIndex = -1;

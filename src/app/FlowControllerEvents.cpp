@@ -24,7 +24,7 @@ void FlowController::setItemLocked (StageItem* item, bool shouldBeLocked)
     // An item locked as asked whose button agrees has nothing to bring in
     // line (its button and its flag change together from here on): a look
     // switch locks every slice again, locked already.
-    if (item->locked == shouldBeLocked && (item->lockButton == nullptr || item->lockButtonShowsLocked == shouldBeLocked))
+    if (item->locked == shouldBeLocked && (item->lockButton == nullptr || item->lockedAsClicked() == shouldBeLocked))
         return;
 
     item->locked = shouldBeLocked;
@@ -115,8 +115,13 @@ void FlowController::syncLockButtons()
         {
             // The button's own handling runs as a click's would: toggle
             // state, remove button, order, and the lock report to the item's
-            // listeners.
-            item->setLockedAsClicked (item->locked);
+            // listeners. Buttons nobody sees (a slice's) are brought in
+            // line in idle time.
+            item->setLockedAsClicked (item->locked, StageItem::HiddenButtons::later);
+
+            if (item->areButtonsBehind())
+                buttonsToCatchUp.add (item);
+
             continue;
         }
 
@@ -128,6 +133,9 @@ void FlowController::syncLockButtons()
         if (batchedStage != nullptr)
             batch.emplace (*batchedStage);
     }
+
+    if (! buttonsToCatchUp.isEmpty())
+        startIdleWork();
 }
 
 void FlowController::setItemHidden (StageItem* item, bool shouldBeHidden)

@@ -176,6 +176,17 @@ bool FlowController::workInIdleTime()
     // show's thousands of slices let go of is gone, and its placements
     // known, within a tenth of a second or so.
     const auto until = juce::Time::getMillisecondCounterHiRes() + 4.0;
+
+    // The hidden lock and remove buttons a mode switch left behind first,
+    // a few hundred at a time.
+    while (! buttonsToCatchUp.isEmpty() && juce::Time::getMillisecondCounterHiRes() < until)
+        for (int i = 0; i < 256 && ! buttonsToCatchUp.isEmpty(); ++i)
+            if (auto* item = static_cast<StageItem*> (buttonsToCatchUp.removeAndReturn (buttonsToCatchUp.size() - 1).get()))
+                item->catchUpButtons();
+
+    if (! buttonsToCatchUp.isEmpty())
+        return true;
+
     bool more = true;
 
     while (more && juce::Time::getMillisecondCounterHiRes() < until)

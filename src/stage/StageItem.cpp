@@ -100,6 +100,9 @@ void StageItem::childrenChanged()
 void StageItem::componentVisibilityChanged (juce::Component&)
 {
     ownButtonShown = lockButton->isVisible() || removeButton->isVisible();
+
+    if (ownButtonShown)
+        catchUpButtons();
 }
 
 template <typename Callback>
@@ -115,21 +118,11 @@ void StageItem::buttonClicked (juce::Button* button)
 {
     if (button == lockButton.get())
     {
+        // The button shows what was clicked now, whatever was left behind.
+        buttonsBehind = false;
         locked = lockButton->getToggleState();
         removeButton->setEnabled (! locked);
-
-        // Through the stage when it is stacking many items at once.
-        auto* stage = dynamic_cast<StageComponent*> (getParentComponent());
-
-        if (stage == nullptr || ! stage->deferSend (*this, locked))
-        {
-            if (locked)
-                toBack();
-            else
-                toFront (false);
-        }
-
-        callListeners ([this] (Listener& l) { l.stageItemLockChanged (this); });
+        takeLockClick();
     }
     else if (button == removeButton.get() && ! locked)
     {
@@ -137,8 +130,25 @@ void StageItem::buttonClicked (juce::Button* button)
     }
 }
 
+void StageItem::takeLockClick()
+{
+    // Through the stage when it is stacking many items at once.
+    auto* stage = dynamic_cast<StageComponent*> (getParentComponent());
+
+    if (stage == nullptr || ! stage->deferSend (*this, locked))
+    {
+        if (locked)
+            toBack();
+        else
+            toFront (false);
+    }
+
+    callListeners ([this] (Listener& l) { l.stageItemLockChanged (this); });
+}
+
 void StageItem::setLockedQuietly (bool shouldBeLocked)
 {
+    buttonsBehind = false;
     locked = shouldBeLocked;
 
     // Through the button's value, which the button follows at once:
@@ -150,8 +160,22 @@ void StageItem::setLockedQuietly (bool shouldBeLocked)
     removeButton->setEnabled (! shouldBeLocked);
 }
 
-void StageItem::setLockedAsClicked (bool shouldBeLocked)
+void StageItem::setLockedAsClicked (bool shouldBeLocked, HiddenButtons hiddenButtons)
 {
+    if (hiddenButtons == HiddenButtons::later && ! ownButtonShown)
+    {
+        if (lockedAsClicked() == shouldBeLocked)
+            return;
+
+        buttonsBehind = true;
+        lockedBehindButtons = shouldBeLocked;
+        locked = shouldBeLocked;
+        takeLockClick();
+        return;
+    }
+
+    catchUpButtons();
+
     if (lockButtonShowsLocked == shouldBeLocked)
         return;
 
@@ -160,6 +184,21 @@ void StageItem::setLockedAsClicked (bool shouldBeLocked)
     // handling is this item's, its only listener.
     lockButton->getToggleStateValue().referTo (juce::Value (shouldBeLocked));
     buttonClicked (lockButton.get());
+}
+
+void StageItem::catchUpButtons()
+{
+    if (! buttonsBehind)
+        return;
+
+    buttonsBehind = false;
+
+    // As setLockedQuietly leaves them, `locked` aside: a lock set since then
+    // is still to come as a click of its own.
+    if (lockButton->getToggleState() != lockedBehindButtons)
+        lockButton->getToggleStateValue().referTo (juce::Value (lockedBehindButtons));
+
+    removeButton->setEnabled (! lockedBehindButtons);
 }
 
 void StageItem::sendItemChanged()

@@ -65,7 +65,21 @@ public:
     // remove button, the item's place in the stage's order, the listeners
     // told), without the message JUCE's setToggleState makes each button's
     // value post to the button itself: a mode switch changes thousands.
-    void setLockedAsClicked (bool shouldBeLocked);
+    // With `later`, while neither of the item's buttons is shown (a slice's
+    // never are), the buttons are left as they were for catchUpButtons:
+    // bringing a button in line is JUCE's own machinery (its value, state
+    // message and listeners, the remove button's enablement), and for
+    // thousands of slices it was half of a mode switch. Shown again, a
+    // button is brought in line first.
+    enum class HiddenButtons { now, later };
+    void setLockedAsClicked (bool shouldBeLocked, HiddenButtons = HiddenButtons::now);
+    // The lock as the item last took it as a click: what its lock button
+    // shows, or will show once caught up.
+    bool lockedAsClicked() const noexcept { return buttonsBehind ? lockedBehindButtons : lockButtonShowsLocked; }
+    // Whether setLockedAsClicked left the buttons behind; catchUpButtons
+    // brings them in line with lockedAsClicked.
+    bool areButtonsBehind() const noexcept { return buttonsBehind; }
+    void catchUpButtons();
     void addListener (Listener*);
     void removeListener (Listener*);
 
@@ -113,6 +127,14 @@ private:
     // whether either of them is shown.
     bool onlyOwnButtonsInside = true;
     bool ownButtonShown = false;
+
+    // The lock taken as a click while the buttons were left behind.
+    bool buttonsBehind = false;
+    bool lockedBehindButtons = false;
+
+    // What a click on the lock button does once its state is `locked`: the
+    // item's place in the stage's order, and the listeners told.
+    void takeLockClick();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageItem)
 };

@@ -248,6 +248,65 @@ TEST_F (ListenedItem, LockSetAsClickedEndsAsTheButtonsClick)
     EXPECT_TRUE (item->lockButton->getToggleState());
 }
 
+// Left for later, hidden buttons keep their state while the rest of the
+// click (lock, order, reports) happens at once; caught up, or shown, they
+// end as the click leaves them. A shown button is never left behind.
+TEST_F (ListenedItem, HiddenButtonsLeftForLaterCatchUpAsTheClickLeavesThem)
+{
+    juce::Component parent, sibling;
+    parent.addAndMakeVisible (sibling);
+    parent.addAndMakeVisible (*item);
+    int stateChanges = 0;
+    item->lockButton->onStateChange = [&stateChanges] { ++stateChanges; };
+    using Later = StageItem::HiddenButtons;
+
+    item->setLockedAsClicked (true, Later::later);
+    EXPECT_TRUE (item->locked && item->lockedAsClicked() && item->areButtonsBehind());
+    EXPECT_EQ (log.size(), 3u);
+    EXPECT_EQ (parent.getIndexOfChildComponent (item.get()), 0);
+    EXPECT_FALSE (item->lockButton->getToggleState());
+    EXPECT_TRUE (item->removeButton->isEnabled());
+    EXPECT_EQ (stateChanges, 0);
+
+    // Taken again as it stands: nothing happens.
+    log.clear();
+    item->setLockedAsClicked (true, Later::later);
+    EXPECT_TRUE (log.empty());
+
+    // Unlocked before the buttons caught up: they never show the lock.
+    item->locked = false;
+    item->setLockedAsClicked (false, Later::later);
+    EXPECT_EQ (log.size(), 3u);
+    EXPECT_EQ (parent.getIndexOfChildComponent (item.get()), 1);
+    item->catchUpButtons();
+    EXPECT_FALSE (item->areButtonsBehind());
+    EXPECT_FALSE (item->lockButton->getToggleState());
+    EXPECT_EQ (stateChanges, 0);
+
+    item->locked = true;
+    item->setLockedAsClicked (true, Later::later);
+    item->catchUpButtons();
+    EXPECT_TRUE (item->lockButton->getToggleState() && item->lockButtonShowsLocked);
+    EXPECT_FALSE (item->removeButton->isEnabled());
+    EXPECT_EQ (stateChanges, 1);
+
+    // Shown while behind, the buttons are brought in line first.
+    item->locked = false;
+    item->setLockedAsClicked (false, Later::later);
+    EXPECT_TRUE (item->lockButton->getToggleState());
+    item->removeButton->setVisible (true);
+    EXPECT_FALSE (item->areButtonsBehind());
+    EXPECT_FALSE (item->lockButton->getToggleState());
+    EXPECT_TRUE (item->removeButton->isEnabled());
+
+    // With a button shown, the click happens whole at once.
+    item->locked = true;
+    item->setLockedAsClicked (true, Later::later);
+    EXPECT_FALSE (item->areButtonsBehind());
+    EXPECT_TRUE (item->lockButton->getToggleState());
+    EXPECT_FALSE (item->removeButton->isEnabled());
+}
+
 // The item's note of what its lock button shows follows the button whichever
 // way its state changes.
 TEST_F (ListenedItem, KnowsWhatItsLockButtonShows)
