@@ -208,9 +208,11 @@ private:
 
     // Writes the looks a new focal's store prepared, once the window has
     // had the frames that show the focal; storeHeldChanges writes them
-    // sooner when a save or a new document comes first.
+    // sooner when a save or a new document comes first. The delay runs from
+    // the click's handling: at thousands of slices the frame that shows the
+    // focal can take 50 ms to come, and the write must not hold it back.
     IdleTask preparedLooksWrite;
-    static constexpr int preparedLooksDelayMs = 50;
+    static constexpr int preparedLooksDelayMs = 100;
 
     // The pending save written; true when nothing is pending any more.
     bool writePendingSave();
