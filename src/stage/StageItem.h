@@ -70,7 +70,8 @@ public:
     // bringing a button in line is JUCE's own machinery (its value, state
     // message and listeners, the remove button's enablement), and for
     // thousands of slices it was half of a mode switch. Shown again, a
-    // button is brought in line first.
+    // button is brought in line first. Until then the lock button's state
+    // is not the item's: ask lockedAsClicked() or `locked`.
     enum class HiddenButtons { now, later };
     void setLockedAsClicked (bool shouldBeLocked, HiddenButtons = HiddenButtons::now);
     // The lock as the item last took it as a click: what its lock button
