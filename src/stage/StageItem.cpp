@@ -150,14 +150,18 @@ void StageItem::setLockedQuietly (bool shouldBeLocked)
 {
     buttonsBehind = false;
     locked = shouldBeLocked;
+    showLockOnButtons (shouldBeLocked);
+}
 
+void StageItem::showLockOnButtons (bool shownLocked)
+{
     // Through the button's value, which the button follows at once:
     // setToggleState would also post a message for every button changed,
     // thousands of them at a relink.
-    if (lockButton->getToggleState() != shouldBeLocked)
-        lockButton->getToggleStateValue().referTo (juce::Value (shouldBeLocked));
+    if (lockButton->getToggleState() != shownLocked)
+        lockButton->getToggleStateValue().referTo (juce::Value (shownLocked));
 
-    removeButton->setEnabled (! shouldBeLocked);
+    removeButton->setEnabled (! shownLocked);
 }
 
 void StageItem::setLockedAsClicked (bool shouldBeLocked, HiddenButtons hiddenButtons)
@@ -195,10 +199,7 @@ void StageItem::catchUpButtons()
 
     // As setLockedQuietly leaves them, `locked` aside: a lock set since then
     // is still to come as a click of its own.
-    if (lockButton->getToggleState() != lockedBehindButtons)
-        lockButton->getToggleStateValue().referTo (juce::Value (lockedBehindButtons));
-
-    removeButton->setEnabled (! lockedBehindButtons);
+    showLockOnButtons (lockedBehindButtons);
 }
 
 void StageItem::sendItemChanged()

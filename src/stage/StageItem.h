@@ -136,6 +136,9 @@ private:
     // What a click on the lock button does once its state is `locked`: the
     // item's place in the stage's order, and the listeners told.
     void takeLockClick();
+    // The lock button's state and the remove button's enablement, as a lock
+    // leaves them, with no message posted.
+    void showLockOnButtons (bool shownLocked);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageItem)
 };
